@@ -678,6 +678,8 @@ TEST_F(MarkupDriverTest, AFullDeviceFailsEitherDocumentWithErrorWritingFile) {
       size_t n = 0;
       for (const Shown &s : shown()) n += s.text.find("Error writing file.") != std::string::npos;
       EXPECT_EQ(n, 1u);
+      // The failed document is removed, but not a device named as the output.
+      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
 }
 

@@ -100,6 +100,12 @@ int rt_is_symbolic_link(const char *path) {
   return name && lstat(name, &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
 }
 
+int rt_is_regular_file(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  struct stat st {};
+  return name && lstat(name, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
 int rt_commit(FILE *file) {
   if (!file) return -1;

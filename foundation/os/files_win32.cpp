@@ -250,6 +250,16 @@ int rt_is_symbolic_link(const char *path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 1 : 0;
 }
 
+int rt_is_regular_file(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return 0;
+  const DWORD attributes = GetFileAttributesA(name);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+                 !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+             ? 1
+             : 0;
+}
+
 FILE *rt_fopen_nofollow(const char *path, int mode_code) {
   if (rt_is_symbolic_link(path)) {
     errno = ELOOP;

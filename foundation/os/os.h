@@ -64,6 +64,8 @@ FILE *rt_fopen_owned(const char *path);
 FILE *rt_fopen_nofollow(const char *path, int mode_code);
 // 1 when the path names a symbolic link (dangling or not), else 0.
 int rt_is_symbolic_link(const char *path);
+// 1 when the path names a plain file (not a link, directory or device), else 0.
+int rt_is_regular_file(const char *path);
 int rt_fclose(FILE *file);
 int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);

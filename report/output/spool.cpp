@@ -98,7 +98,8 @@ int rwd_check_output_file(const char *path, rwd_overwrite_flags *flags) {
   if (exists(path)) {
     if (flags && (flags->overwrite == 1 || flags->append == 1 || flags->closepage == 1)) return 1;
     if (rwd_confirm_overwrite(path)) {
-      sm_file_remove(path);
+      // A device or pipe is written as it is, never removed.
+      if (rt_is_regular_file(path)) sm_file_remove(path);
       if (flags) flags->overwrite = 1;
       sm_flush();
       return 1;

@@ -159,7 +159,10 @@ int xml_close(rw_handle device, rwd_driver_context *dc) {
       rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_WRITE));
       result = 1;
     }
-    if (cf_close(stream, failed ? 1 : 0) != 0 && !failed) {
+    // The partly written document goes; a device or other special file
+    // named as the output stays.
+    const bool remove = failed && rt_is_regular_file(d->file_name);
+    if (cf_close(stream, remove ? 1 : 0) != 0 && !failed) {
       rw_set_error_context(RW_SLOT_FILE, d->file_name);
       rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_WRITE));
       result = 1;

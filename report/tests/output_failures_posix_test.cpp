@@ -109,6 +109,7 @@ TEST_F(OutputFailureTest, AFullDeviceFailsEveryDriverWithErrorWritingFile) {
       EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
       EXPECT_EQ(shown_with("Error writing file."), 1u);
       EXPECT_EQ(shown_with("/dev/full"), 1u);
+      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // never removed
     }
 }
 
@@ -213,6 +214,10 @@ TEST(NoFollowOpen, PlainFilesOpenLinksDoNot) {
   EXPECT_EQ(rt_is_symbolic_link(link.c_str()), 1);
   EXPECT_EQ(rt_is_symbolic_link(file.c_str()), 0);
   EXPECT_EQ(rt_is_symbolic_link((dir / "none").c_str()), 0);
+  EXPECT_EQ(rt_is_regular_file(file.c_str()), 1);
+  EXPECT_EQ(rt_is_regular_file(link.c_str()), 0);
+  EXPECT_EQ(rt_is_regular_file(dir.path().c_str()), 0);
+  EXPECT_EQ(rt_is_regular_file("/dev/null"), 0);
   std::filesystem::remove(file);
   EXPECT_EQ(rt_is_symbolic_link(link.c_str()), 1);  // dangling
 }

@@ -10,6 +10,7 @@
 #include "report/engine/helpers.h"
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #endif
 #include "report/engine/errors.h"
 #include "report/output/spool.h"
@@ -75,6 +76,22 @@ TEST_F(SpoolTest, AnExistingFileIsKeptOrReplacedAsAnswered) {
   EXPECT_EQ(none.overwrite, 1);
   EXPECT_FALSE(sm_file_exists(path.c_str()));
 }
+
+#ifndef _WIN32
+// Answering yes for a device named as the output writes the device; only a
+// plain file is removed first (as root the device node itself would go).
+TEST_F(SpoolTest, AYesForADeviceKeepsTheDevice) {
+  const std::string device = file("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
+  g_answer = 6;
+  rwd_overwrite_flags none{0, 0, 0, 0};
+  EXPECT_EQ(rwd_check_output_file(device.c_str(), &none), 1);
+  ASSERT_EQ(g_asked.size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+#endif
 
 TEST_F(SpoolTest, ANewFileIsCreatedEmptyAtTheCheck) {
   const std::string path = file("new.txt");
