@@ -62,6 +62,7 @@ TEST_F(ShellWordsTest, ValuesAreDataWhereverTheAuthorPutsThem) {
       {"!sh -c \"echo :gv\"", "secret\n"},
       {"!sh -c 'echo :gv'", "secret\n"},
       {"!echo :gv", "secret\n"},
+      {"!echo --name=:gv.txt", "--name=secret.txt\n"},
       {"!echo :bad", "x; echo owned $(id)\n"},
       {"!printf '%s|' :bad", "x; echo owned $(id)|"},
       {"!printf '%s|' \":quo\" ':quo' :quo", "it's \"q\" \\n|it's \"q\" \\n|it's \"q\" \\n|"},
