@@ -270,13 +270,7 @@ int for_shell(std::string &value, char quote) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && (!c || !std::strchr(" .,/_+-@:%", c)))
           return SM_SHELL_VALUE;
       return 0;
-    default:
-      // Outside quotes the value is quoted itself: one piece of the word,
-      // and the author's own quoting around it stays as written.
-      out = "'";
-      for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      out += "'";
-      break;
+    default: return 0;
   }
   value.swap(out);
   return 0;

@@ -45,11 +45,12 @@ std::string fw::exe::shell_quote(const std::string &word) {
 }
 
 namespace {
+using fw::exe::shell_quote;
 
-// Colon-expands a command word by word. Each value is quoted for the place
-// it lands in (inside the author's quotes or as a quoted piece of its own),
-// so that a field value can add neither a command nor further arguments; the
-// author's own words (pipes, redirections, quoting) stay as they are.
+// Colon-expands a command word by word. A word whose expansion changed is
+// passed to the shell as one quoted word, so that a field value can add
+// neither a command nor further arguments; the author's own words (pipes,
+// redirections, quoting) stay as they are.
 std::string expand_command(const char *command, int *error) {
   return fw::exe::expand_shell_command(command, 0, 0, error);
 }
@@ -86,7 +87,7 @@ std::string fw::exe::expand_shell_command(const char *command, int field, int oc
       return "";
     }
     if (rc == 0 && expanded) {
-      out += expanded;
+      out += shell_quote(expanded);
       sm_ffree(expanded);
     } else {
       out += word;

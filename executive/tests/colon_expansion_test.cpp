@@ -154,8 +154,8 @@ TEST_F(ColonTest, ShellModeKeepsAValueOneWordInsideTheAuthorsQuotes) {
   } cases[] = {
       {"\"echo :deep\"", "\"echo \\$(id) \\`id\\` \\\\ \\\"\""},
       {"'echo :quote'", "'echo O'\\''Brien'\\''); drop'"},
-      {"'a\\':quote", "'a\\''O'\\''Brien'\\''); drop'"},  // a backslash is no escape inside single quotes
-      {"--name=:deep", "--name='$(id) `id` \\ \"'"},  // outside quotes: the value is a quoted piece
+      {"'a\\':quote", "'a\\'O'Brien'); drop"},  // a backslash is no escape inside single quotes
+      {"--name=:deep", "--name=$(id) `id` \\ \""},  // outside quotes: the whole word is quoted later
       {"`echo :name`", "`echo Ann`"},
       {"`echo :deep`", "<error 33151>"},
   };
