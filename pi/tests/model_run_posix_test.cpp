@@ -205,15 +205,14 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirFieldsAsWidgets) {
   const Outcome r = sample("dump main\nkey PF7\ndump grid\nkey EXIT\nkey EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string dump = read_file(dir_ + "/dump.jsonl");
-  // The main screen's fields as text widgets at their cells (8 by 16; the
-  // layout trades the form's leading cell of margin for its border, so all
-  // sit one cell further left), their texts also in the picture beside their
-  // labels.
+  // The main screen's fields as text widgets at their cells (8 by 16), one
+  // pixel inside the frame that holds them, their texts also in the picture
+  // beside their labels.
   EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
                  (.widgets | map([.field, .text, .x, .y])) ==
-                   [["customer", "Ada Lovelace", 120, 64], ["city", "London", 120, 96], ["balance", "1842.50", 120, 128]] and
+                   [["customer", "Ada Lovelace", 113, 49], ["city", "London", 113, 81], ["balance", "1842.50", 113, 113]] and
                  (.widgets | map(.kind) | unique) == [9] and
-                 (.picture[4] | .[15:27]) == "Ada Lovelace" and (.picture[8] | .[15:22]) == "1842.50")"),
+                 (.picture[3] | .[14:26]) == "Ada Lovelace" and (.picture[7] | .[14:21]) == "1842.50")"),
             0)
       << dump;
   // The grid screen: three grid columns and the option menu with its items.
@@ -228,17 +227,18 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
   const Outcome r = sample("dump main\nkey PF4\ndump cards\nkey EXIT\nkey PF7\ndump grid\nkey EXIT\nkey EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string dump = read_file(dir_ + "/dump.jsonl");
-  // The main screen: its texts as labels at their cells, its box (a line by
-  // its type word), and both in the picture.
+  // The main screen: its texts as labels at their cells, its frame (a box by
+  // its box flag) around them, and both in the picture.
   EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
                  (.labels | map(.text)) == ["formwork sample application", "Customer", "City", "Balance",
                    "F1 help  F2 details  F3 raise  F4 cards  F5 customers",
                    "F6 orders  F7 stock grid  F10 menu  ESC exit"] and
-                 (.labels[1] | .x == 32 and .y == 64 and .width == 64 and .height == 16) and
-                 (.boxes | length) == 1 and (.boxes[0] | .kind == 1 and .x == 8 and .y == 32 + 7 and
-                   .end_x == 60 * 8 - 1 and .end_y == 32 + 7 and .title == "" and .cards == [] and .top_card == -1) and
-                 (.picture | length) == 22 and (.picture[4] | .[4:12]) == "Customer" and
-                 (.picture[2] | .[1:60]) == ("-" * 59) and (.picture[0] | .[24:51]) == "formwork sample application")"),
+                 (.labels[1] | .x == 25 and .y == 49 and .width == 64 and .height == 16) and
+                 (.boxes | length) == 1 and (.boxes[0] | .kind == 0 and .x == 8 and .y == 32 and
+                   .end_x == 465 and .end_y == 145 and .title == "" and .cards == [] and .top_card == -1) and
+                 (.picture | length) == 20 and (.picture[3] | .[3:11]) == "Customer" and
+                 (.picture[2] | .[1:59]) == ("+" + "-" * 56 + "+") and (.picture[9] | .[1:59]) == ("+" + "-" * 56 + "+") and
+                 (.picture[0] | .[23:50]) == "formwork sample application")"),
             0)
       << dump;
   // The cards window: its tab deck with both cards, the first on top.
@@ -267,8 +267,8 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
 TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   const Outcome r = sample(
       "dump main\nmenu Orders/Customers\ndump customers\nkey PF2\nkey PF4\ndump required\nanswer ok\n"
-      "dump answered\nclip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nkey EXIT\nkey EXIT\n"
-      "key EXIT\n");
+      "dump answered\nclip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nanswer ok\nkey EXIT\n"
+      "key EXIT\nkey EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string dump = read_file(dir_ + "/dump.jsonl");
   // The application's menus before the system menus, Orders with its items.
@@ -396,7 +396,7 @@ TEST_F(ModelRunTest, WiderWidgetsKeepTheMainScreensRelativePlaces) {
   EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
                  (.widgets | map(.width)) == [400, 320, 256] and
                  ([.labels[1:4], .widgets] | transpose | map(.[1].x - .[0].x) | unique) == [88] and
-                 (.widgets | map(.y)) == [64, 96, 128] and (.labels[1:4] | map(.y)) == [64, 96, 128])"),
+                 (.widgets | map(.y)) == [49, 81, 113] and (.labels[1:4] | map(.y)) == [49, 81, 113])"),
             0)
       << dump;
 }
