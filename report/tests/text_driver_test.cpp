@@ -140,7 +140,9 @@ TEST_F(TextDriverTest, ControlBytesOfTheDataGoOutAsQuestionMarks) {
     const std::string got = slurp(files[0], true);
     EXPECT_EQ(got, slurp(files[1], true));
     EXPECT_NE(got.find("\033B"), std::string::npos);  // bold on, from the device file
-    EXPECT_EQ(got.find('\r'), std::string::npos);
+    // A carriage return only as part of a line end (Windows writes CR LF).
+    for (size_t at = got.find('\r'); at != std::string::npos; at = got.find('\r', at + 1))
+      EXPECT_EQ(got.compare(at, 2, "\r\n"), 0) << "at " << at;
     EXPECT_EQ(got.find("\033["), std::string::npos);
   }
 }
