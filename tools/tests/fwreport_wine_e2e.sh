@@ -70,7 +70,8 @@ check() {
       fail "$name: ghostscript does not render the PostScript's $pages pages:"
       cat "$work/gs.log"
     fi
-    words() { tr -s ' \t\r\n\f' '\n\n\n\n\n' | sed '/^$/d'; }
+    # Frames are lines in PostScript and PDF, characters in the text.
+    words() { tr -s ' \t\r\n\f' '\n\n\n\n\n' | sed -E '/^$/d; /^[-|+]+$/d'; }
     gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- "$name.ps" 2>&1 | words >"$work/ps.words"
     words <"$golden" >"$work/golden.words"
     if cmp -s "$work/ps.words" "$work/golden.words"; then
@@ -127,7 +128,7 @@ if [ -s invoice.pdf ]; then
   else
     fail "invoice: pdfinfo:"; cat "$work/info.log"
   fi
-  words() { tr -s ' \t\r\n\f' '\n\n\n\n\n' | sed '/^$/d'; }
+  words() { tr -s ' \t\r\n\f' '\n\n\n\n\n' | sed -E '/^$/d; /^[-|+]+$/d'; }
   pdftotext -layout invoice.pdf - | words >"$work/pdf.words"
   words <"$goldens/fwreport_invoice.txt" >"$work/golden.words"
   if cmp -s "$work/pdf.words" "$work/golden.words"; then
