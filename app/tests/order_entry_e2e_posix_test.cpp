@@ -137,6 +137,15 @@ void find_grace_hopper(Session &s) {
   ASSERT_TRUE(s.wait_for("703-555-0103")) << s.text();
 }
 
+// From the main screen: the customers, Grace Hopper found, her orders.
+void open_grace_hoppers_orders(Session &s) {
+  s.send(F5);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(find_grace_hopper(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+}
+
 // Starts the program, opens the customers screen from the application's
 // menu on the bar and finds Grace Hopper by her name.
 void open_customer(Session &s) {
@@ -294,11 +303,7 @@ void refuse_bad_input(const OrderEntryDb &db) {
   ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
   s.send("o");
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
-  s.send(F5);
-  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
-  ASSERT_NO_FATAL_FAILURE(find_grace_hopper(s));
-  s.send(F8);
-  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(open_grace_hoppers_orders(s));
   ASSERT_NO_FATAL_FAILURE(new_order(s, "4002"));
   ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
   s.send("150" + TAB);
@@ -508,11 +513,7 @@ void discard_questions(const OrderEntryDb &db) {
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
 
   // The orders: a new order with a line, ESC asks; OK closes them.
-  s.send(F5);
-  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
-  ASSERT_NO_FATAL_FAILURE(find_grace_hopper(s));
-  s.send(F8);
-  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(open_grace_hoppers_orders(s));
   ASSERT_NO_FATAL_FAILURE(new_order(s, "4003"));
   ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
   s.send("1" + TAB);
