@@ -20,6 +20,7 @@
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/util/text_scan.h"
+#include "screen/form_readers.h"
 #include "script/registry.h"
 #include "script/vorl_exec.h"
 
@@ -262,6 +263,8 @@ void exe_run_ctrl_string(const char *text) {
   std::strncpy(buffer, text, kMaxString);
   buffer[kMaxString] = '\0';
   if (exe_event_hook) exe_event_hook(EXE_EV_CTRL, 0, buffer, 0);
+  // The screen it runs on stays until it is over, closed meanwhile or not.
+  ScreenHold hold(exe_current_screen());
   run_ctrl_string(buffer);
   if (exe_event_hook) exe_event_hook(EXE_EV_CTRL, 1, nullptr, 0);
 }

@@ -244,6 +244,7 @@ void exe_screen_func(int flags) {
     if ((xform & 4) || (s->sflags & SF_NOT_SHOWN)) return;
   }
   if (entry == bool(s->sflags & SF_ENTERED)) return;
+  ScreenHold hold(s);
   const int32_t serial = s->serial;
   const uint32_t saved = s->sflags & (SF_OPENING | SF_ENTRY_PENDING);
   s->sflags |= SF_ENTRY_PENDING;

@@ -404,6 +404,29 @@ int read_deck_cards(scr_record *s, obj_box *box, cursor &c) {
   return rc;
 }
 
+// The screens held by their users (few: one per nested command or control
+// string), each with its count and whether it was closed meanwhile.
+struct Hold {
+  scr_record *screen;
+  int count;
+  bool closed;
+};
+std::vector<Hold> &holds() {
+  static std::vector<Hold> v;
+  return v;
+}
+Hold *held(scr_record *s) {
+  for (Hold &h : holds())
+    if (h.screen == s) return &h;
+  return nullptr;
+}
+
+// The last of a closed screen: the report writer hears of it, the record goes.
+void free_closed(scr_record *s) {
+  if (rw_hook) rw_hook(RW_OP_SCREEN_CLOSED, 3, s);
+  sm_ffree(s);
+}
+
 }  // namespace
 
 extern "C" {
@@ -768,16 +791,35 @@ void ffile_close_screen(scr_record *given) {
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }
   // A kept screen keeps its menus; a freed one releases them with its
-  // objects, and the bar follows the screen that is current next.
-  if (!kept) free_contents(s);
+  // objects, and the bar follows the screen that is current next. A held
+  // one leaves the stack now and is freed when its last holder lets go.
+  const bool defer = !given && !kept && held(s);
+  if (!kept && !defer) free_contents(s);
   if (!given) {
     exe_window_pop();  // the screen below becomes current
     menu_sync_screen_bar();
-    if (!kept) {
-      if (rw_hook) rw_hook(RW_OP_SCREEN_CLOSED, 3, s);
-      sm_ffree(s);
+    if (Hold *h = defer ? held(s) : nullptr) {
+      h->closed = true;
+    } else if (!kept) {
+      if (defer) free_contents(s);
+      free_closed(s);
     }
   }
+}
+
+void ffile_screen_hold(scr_record *screen) {
+  if (Hold *h = held(screen)) ++h->count;
+  else holds().push_back({screen, 1, false});
+}
+
+void ffile_screen_release(scr_record *screen) {
+  Hold *h = held(screen);
+  if (!h || --h->count > 0) return;
+  const bool closed = h->closed;
+  holds().erase(holds().begin() + (h - holds().data()));
+  if (!closed) return;
+  free_contents(screen);
+  free_closed(screen);
 }
 
 }  // extern "C"

@@ -33,5 +33,27 @@ scr_record *ffile_open_window(scr_record *screen, int row, int col);
 // Frees the contents of a kept screen record (given), or closes the current
 // screen (null).
 void ffile_close_screen(scr_record *screen);
+// A screen something works inside (a transaction command, a control string,
+// its entry or exit function) is held: a close meanwhile takes it off the
+// stack as usual but frees it only when the last holder lets go, so that
+// the holder returns to a record and objects still there.
+void ffile_screen_hold(scr_record *screen);
+void ffile_screen_release(scr_record *screen);
 
 }  // extern "C"
+
+// Holds a screen for a scope (nothing for null).
+class ScreenHold {
+ public:
+  explicit ScreenHold(scr_record *screen) : screen_(screen) {
+    if (screen_) ffile_screen_hold(screen_);
+  }
+  ~ScreenHold() {
+    if (screen_) ffile_screen_release(screen_);
+  }
+  ScreenHold(const ScreenHold &) = delete;
+  ScreenHold &operator=(const ScreenHold &) = delete;
+
+ private:
+  scr_record *screen_;
+};

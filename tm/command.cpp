@@ -14,6 +14,7 @@
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
+#include "screen/form_readers.h"
 #include "tm/command_internal.h"
 #include "tm/styles.h"
 
@@ -592,6 +593,9 @@ extern "C" int sm_tm_command(const char *command) {
   // A command works on the form under a zoom window, which comes back after it.
   const int zoomed = zoom_leave_to_form();
   screen = exe_current_screen();
+  // A message's key loop inside the command may close the screen: its
+  // table views stay until the command is over.
+  ScreenHold hold(screen);
   Run run;
   run.text = command ? command : "";
   debugger(1, run.text.c_str());

@@ -14,7 +14,9 @@
 #include "foundation/hooks/splitter.h"
 #include "foundation/library/file_search.h"
 #include "foundation/os/os.h"
+#include "screen/form_readers.h"
 #include "screen/resident_forms.h"
+#include "script/registry.h"
 
 using namespace fwtest;
 
@@ -151,6 +153,66 @@ TEST_F(WindowEvents, ControlStringsAndTheTopLoopAreTold) {
   define_screen("other");
   exe_run_ctrl_string("  other");
   EXPECT_EQ(events(), (std::vector<std::string>{"3:0:  other", "3:1:"}));
+}
+
+// What a control string that closes its own screen sees after the close:
+// the screen off the stack, its record and fields still there, the report
+// writer not yet told; it is freed once the control string is over.
+struct SelfClose {
+  scr_record *screen = nullptr;
+  bool alive_after = true;
+  size_t closed_told = 0;
+  std::string field_after;
+};
+SelfClose &self_close() {
+  static SelfClose v;
+  return v;
+}
+int close_own_screen(const char *) {
+  SelfClose &c = self_close();
+  c.screen = exe_current_screen();
+  const int32_t serial = c.screen->serial;
+  EXPECT_EQ(sm_close_screen(), 0);
+  c.alive_after = exe_window_alive(serial);
+  c.closed_told = static_cast<size_t>(std::count(rw_ops().begin(), rw_ops().end(), RW_OP_SCREEN_CLOSED));
+  // The record the caller holds is whole: its name and first field.
+  c.field_after = std::string(c.screen->name) + ":" + std::to_string(c.screen->elem_table[0]->field->elems[0].number);
+  return 0;
+}
+
+TEST_F(WindowEvents, AScreenClosedWhileInUseIsFreedWhenItsUsersReturn) {
+  define_screen("base");
+  define_screen("W");
+  reg_func_entry row{"close_own_screen", fw::script::reg_fn(&close_own_screen), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(CONTROL_FUNC, &row, &count);
+  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
+  ASSERT_EQ(sm_r_window("W", 2, 2), 0);
+  rw_hook = &report_writer;
+  self_close() = {};
+  exe_run_ctrl_string("^close_own_screen");
+  EXPECT_FALSE(self_close().alive_after);
+  EXPECT_EQ(self_close().closed_told, 0u);
+  EXPECT_EQ(self_close().field_after, "W:1");
+  EXPECT_EQ(std::count(rw_ops().begin(), rw_ops().end(), RW_OP_SCREEN_CLOSED), 1);
+  EXPECT_STREQ(exe_current_screen()->name, "base");
+
+  // Held twice (a command inside a control string): freed at the last
+  // release only; a screen closed while nobody holds it goes at once.
+  ASSERT_EQ(sm_r_window("W", 2, 2), 0);
+  rw_ops().clear();
+  scr_record *w = exe_current_screen();
+  ffile_screen_hold(w);
+  ffile_screen_hold(w);
+  EXPECT_EQ(sm_close_screen(), 0);
+  ffile_screen_release(w);
+  EXPECT_EQ(std::count(rw_ops().begin(), rw_ops().end(), RW_OP_SCREEN_CLOSED), 0);
+  EXPECT_STREQ(w->name, "W");
+  ffile_screen_release(w);
+  EXPECT_EQ(std::count(rw_ops().begin(), rw_ops().end(), RW_OP_SCREEN_CLOSED), 1);
+  ASSERT_EQ(sm_r_window("W", 2, 2), 0);
+  EXPECT_EQ(sm_close_screen(), 0);
+  EXPECT_EQ(std::count(rw_ops().begin(), rw_ops().end(), RW_OP_SCREEN_CLOSED), 2);
 }
 
 TEST_F(WindowEvents, ResidentScreenReopensFromItsKeptRecord) {
