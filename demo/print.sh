@@ -14,5 +14,7 @@ fi
 if command -v lpr >/dev/null 2>&1; then
   exec lpr "$file"
 fi
-echo "No printer command: install lp or lpr (cups-client or cups-bsd), or name another command as SPOOL_COMMAND in the printer settings file rwviewpr.ini." >&2
+# In lines short enough for the viewer's message.
+printf '%s\n' "No printer command: install lp or lpr (cups-client or cups-bsd)," \
+  "or name another command as SPOOL_COMMAND in the printer settings" "file rwviewpr.ini." >&2
 exit 1

@@ -50,6 +50,10 @@ struct TermDriverState {
   uint32_t attr = 7;          // attribute the terminal writes with
   std::map<uint32_t, std::string> sgr;  // attribute sequences already built
   int clear_slots[12] = {};   // attribute made current by the display (for clears)
+  // The terminal was given back while the program goes on (a command runs):
+  // the shell screen's cursor was saved there, so that what the command
+  // writes below it is erased when the display is taken again.
+  bool place_saved = false;
 };
 
 // The status bar (status_bar.cpp); its records are in status_bar.h.

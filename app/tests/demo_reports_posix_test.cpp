@@ -226,6 +226,28 @@ TEST_F(DemoReportsPrinted, HtmlTextIsBlackOnThePagesOwnBackground) {
   }
 }
 
+// The character-cell layout in a browser: every cell in a fixed-pitch font,
+// so that the quantities stand under "Qty" and the amounts under "Amount";
+// a page as long as the paper's, so that the customer list is one page as
+// in text, PostScript and PDF, and each invoice its own.
+TEST_F(DemoReportsPrinted, HtmlIsFixedPitchWithThePapersPages) {
+  const struct {
+    const char *invocation;
+    int pages;
+  } cases[] = {{"invoice!invoice(3002)", 1}, {"custlist!custlist", 1}, {"invoice!invoice", 10}};
+  const std::regex anchor("<a name=\"ROPAGE[0-9]+\">");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.invocation);
+    const std::string doc = slurp(print(std::string(c.invocation) + " driver=html", "p.html"));
+    const size_t head = doc.find("</head>");
+    ASSERT_NE(head, std::string::npos) << doc;
+    EXPECT_NE(doc.substr(0, head).find("td{font-family:monospace}"), std::string::npos) << doc.substr(0, head);
+    // One anchor a page, and one after the last for its "Next".
+    const auto anchors = std::distance(std::sregex_iterator(doc.begin(), doc.end(), anchor), std::sregex_iterator());
+    EXPECT_EQ(anchors, c.pages + 1);
+  }
+}
+
 TEST_F(DemoReportsPrinted, DocumentsAreTitledAfterTheReport) {
   const struct {
     const char *invocation, *title;

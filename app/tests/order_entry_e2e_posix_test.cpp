@@ -691,8 +691,20 @@ void menu_letters_and_texts(const OrderEntryDb &db) {
   const std::string status = s.row_with("in the report viewer");
   EXPECT_NE(status.find("The order's invoice"), std::string::npos) << s.text();
   EXPECT_LT(status.size(), static_cast<size_t>(Session::kCols)) << s.text();
-  s.send(ESC + ESC + ESC);
+  // ESC closes the bar; along it again each title has its status text:
+  // Orders, Options, Transaction, Report (the report writer's), Database.
+  s.send(ESC);
   ASSERT_TRUE(s.wait_gone("Customer list |")) << s.text();
+  s.send(F10);
+  ASSERT_TRUE(s.wait_for("System menu")) << s.text();
+  for (const char *text : {"Customers, orders and their records", "Run-time options", "Transaction manager:",
+                           "Reports: run one in the browser, view and print it", "Database connections"}) {
+    s.send(RIGHT);
+    ASSERT_TRUE(s.wait_until([&](const std::string &) { return s.row_with(text).rfind(text, 0) == 0; }))
+        << text << "\n" << s.text();
+  }
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_gone("Database connections")) << s.text();
 }
 
 TEST(OrderEntryEndToEnd, MenuShowsItsLetterAndWholeStatusTexts) {

@@ -116,6 +116,9 @@ class ScreenEmulator {
       return;
     }
     state_ = (c == '(' || c == ')') ? State::charset : State::text;
+    // DECSC and DECRC: the cursor saved and put back.
+    if (c == '7') return void(decsc_ = {row_, col_});
+    if (c == '8') return void(std::tie(row_, col_) = decsc_);
     if (state_ == State::text) unknown_.push_back(std::string("ESC ") + static_cast<char>(c));
   }
 
@@ -215,6 +218,7 @@ class ScreenEmulator {
   int attr_ = 0;
   bool cursor_visible_ = true;
   bool alternate_ = false, ever_alternate_ = false;
+  std::pair<int, int> decsc_{0, 0};
   std::pair<int, int> saved_cursor_{0, 0};  // where the main screen's cursor stood
   int bells_ = 0;
   std::vector<std::string> unknown_;

@@ -1,6 +1,7 @@
 // A command run from a procedure with "shell": its output stays on the
 // screen, with the message to hit space under it, until the user answers;
-// then the form comes back. Runs formwork in a pseudo-terminal on a screen
+// then the form comes back, and at the end the shell's screen keeps none
+// of it. Runs formwork in a pseudo-terminal on a screen
 // and module of the tests' own library.
 #include "app/tests/demo_run.h"
 
@@ -28,6 +29,11 @@ TEST(ShellEndToEnd, TheCommandsOutputStaysShownUntilTheUserAnswers) {
   run.send("\033");  // ESC ends the run
   EXPECT_EQ(run.wait_exit(), 0);
   run.expect_terminal_restored();
+  // The shell's screen is as the run found it: the command's output and
+  // the message are gone from it.
+  EXPECT_FALSE(run.screen().alternate());
+  EXPECT_EQ(run.screen().text().find("SOMETHING"), std::string::npos) << run.screen().text();
+  EXPECT_EQ(run.screen().text().find("Hit space"), std::string::npos) << run.screen().text();
 }
 
 }  // namespace

@@ -267,10 +267,24 @@ void pick_up_size() {
   size_from_description();
 }
 
+// Where the terminal has a screen of its own for the display (an enter
+// sequence), the shell's screen keeps nothing that a command run meanwhile
+// wrote: the place the display was given back at is saved (DECSC) and, when
+// the display is taken again, the cursor goes back there and the rest of the
+// screen is erased. At the program's end the shell's screen is as it was.
+bool own_screen() {
+  const char *enter = disp_video(VS_ENTER);
+  return enter && *enter;
+}
+
 void start(bool keep_screen) {
   install_handlers();
   enter_raw();
-  if (!keep_screen) emit(disp_video(VS_ENTER));
+  if (!keep_screen) {
+    if (disp_state().terminal.place_saved) emit("\0338\033[J");
+    disp_state().terminal.place_saved = false;
+    emit(disp_video(VS_ENTER));
+  }
   disp_state().terminal.lines = disp_state().terminal.cols = 0;
   size_from_description();
   forget_screen();
@@ -284,6 +298,10 @@ void finish() {
   emit(disp_video(VS_ATTR_RESET));
   emit(disp_video(VS_CURSOR_ON));
   emit(disp_video(VS_LEAVE));
+  if (own_screen() && !disp_state().terminal.place_saved) {
+    emit("\0337");
+    disp_state().terminal.place_saved = true;
+  }
   flush_out();
   leave_raw();
 }

@@ -143,6 +143,12 @@ long rt_process_id(void);
 // character of an argument has any meaning but itself, and waits for it.
 // Its exit status, or -1 when it could not be started or did not exit.
 int rt_run_program(const char *const *argv);
+// As rt_run_program, with the program's standard output and standard error
+// going into the file `output`, made anew and readable by the user only, so
+// that what it says reaches no screen the caller draws; where the system
+// cannot redirect them (Windows, whose programs here have no console to
+// draw over) the file is left empty.
+int rt_run_program_output(const char *const *argv, const char *output);
 int rt_system(const char *command);
 void rt_driver_sleep(int n);
 uint32_t rt_tick_count(void);

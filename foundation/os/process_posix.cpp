@@ -1,4 +1,5 @@
 // Running commands, starting processes, sleeping and the tick count, POSIX.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -126,6 +127,22 @@ int rt_run_program(const char *const *argv) {
   if (!argv || !argv[0] || !*argv[0]) return -1;
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ);
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
+  return rt_wait_process(pid);
+}
+
+int rt_run_program_output(const char *const *argv, const char *output) {
+  if (!argv || !argv[0] || !*argv[0] || !output || !*output) return -1;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  pid_t pid;
+  int rc = posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (rc == 0) rc = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     errno = rc;
     return -1;

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -127,6 +128,13 @@ int rt_run_program(const char *const *argv) {
   rt_process_info info{};
   if (!rt_create_process(line.c_str(), nullptr, &info)) return -1;
   return rt_wait_process(info.pid);
+}
+
+int rt_run_program_output(const char *const *argv, const char *output) {
+  if (!output || !*output) return -1;
+  FILE *f = rt_fopen_new_private(output);
+  if (f) rt_fclose(f);
+  return rt_run_program(argv);
 }
 
 int sm_launch(const char *command) {

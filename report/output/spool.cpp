@@ -52,8 +52,40 @@ bool copy_file(const char *file, const char *target) {
   return ok;
 }
 
+// What a spool command said, read back from its file: at most the last
+// kSaidMax bytes, each line a line of the report writer's message ("%N"),
+// "%" doubled so that the message shows it as written, control bytes as
+// blanks.
+constexpr long kSaidMax = 600;
+
+std::string said_by(const char *file) {
+  std::string text;
+  FILE *f = rt_fopen(file, RT_FOPEN_RB);
+  if (!f) return text;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > kSaidMax) std::fseek(f, size - kSaidMax, SEEK_SET);
+    else std::fseek(f, 0, SEEK_SET);
+  }
+  char block[256];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+  rt_fclose(f);
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n') shown += "%N";
+    else if (c == '%') shown += "%%";
+    else if (static_cast<unsigned char>(c) < ' ') shown += ' ';
+    else shown += c;
+  }
+  while (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "%N") == 0) shown.resize(shown.size() - 2);
+  return shown;
+}
+
 // Runs the command's words, the file one last argument, without a shell.
-bool run_command(const char *command, const char *file) {
+// What the command writes goes into a file of its own, not onto the
+// screen, which the caller draws again; when the command fails, `said`
+// gets that text for the message.
+bool run_command(const char *command, const char *file, std::string *said) {
   int count = 0;
   char **words = nullptr;
   if (rw_invocation_split(command, RW_SPLIT_PLAIN, &count, &words) != 0 || count == 0) {
@@ -63,8 +95,14 @@ bool run_command(const char *command, const char *file) {
   std::vector<const char *> argv(words, words + count);
   argv.push_back(file);
   argv.push_back(nullptr);
-  const int status = rt_run_program(argv.data());
+  const char *temporary = sm_tmpnam();
+  const std::string output = temporary ? temporary : "";
+  const int status = output.empty() ? rt_run_program(argv.data()) : rt_run_program_output(argv.data(), output.c_str());
   rw_words_free(count, words);
+  if (!output.empty()) {
+    if (status != 0 && said) *said = said_by(output.c_str());
+    sm_file_remove(output.c_str());
+  }
   return status == 0;
 }
 
@@ -157,10 +195,17 @@ int rwd_spool_finish(const char *target, char **name) {
 }
 
 int rwd_spool(const char *target, const char *file, int copy) {
-  const bool ok = copy ? copy_file(file, target) : run_command(target, file);
+  std::string said;
+  const bool ok = copy ? copy_file(file, target) : run_command(target, file, &said);
   sm_rescreen();
   if (ok) return 0;
-  raise_with(RW_SLOT_EXTRA, target, RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_SPOOL));
+  // The command, then what it said of its failure.
+  std::string extra = target ? target : "";
+  try {
+    if (!said.empty()) extra += "%N" + said;
+  } catch (const std::bad_alloc &) {
+  }
+  raise_with(RW_SLOT_EXTRA, extra.c_str(), RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_SPOOL));
   return 1;
 }
 

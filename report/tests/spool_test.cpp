@@ -179,6 +179,36 @@ TEST_F(SpoolTest, ASpoolCommandGetsTheFileAsOneArgument) {
   EXPECT_EQ(rwd_spool(file("missing-program").c_str(), odd.c_str(), 0), 1);
   EXPECT_TRUE(shown_with("Cannot open device SPOOL capability."));
 }
+
+// What a spool command writes goes to no screen (the viewer draws over it):
+// a failed command's words are lines of the message, "%" shown as written;
+// a command that succeeds says nothing.
+TEST_F(SpoolTest, WhatAFailedSpoolCommandSaidIsInTheMessage) {
+  const std::string data = file("data.tmp", "x");
+  const struct {
+    const char *script;
+    int result;
+    const char *shown;  // in the message, or null: no message
+  } cases[] = {
+      {"#!/bin/sh\necho 'no printer: install lp' >&2\necho '100% sure'\nexit 3\n", 1,
+       "no printer: install lp%N100%% sure%NMessage: Cannot open device SPOOL capability."},
+      {"#!/bin/sh\necho 'request id is lp-1'\nexit 0\n", 0, nullptr},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string script = file("say" + std::to_string(++n) + ".sh", c.script);
+    ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
+    shown().clear();
+    EXPECT_EQ(rwd_spool(script.c_str(), data.c_str(), 0), c.result);
+    if (c.shown) {
+      ASSERT_EQ(shown().size(), 1u);
+      EXPECT_NE(shown()[0].text.find(script + "%N" + c.shown), std::string::npos) << shown()[0].text;
+    } else {
+      EXPECT_TRUE(shown().empty());
+    }
+  }
+}
 #endif
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bridges/bridges.h"
 #include "dbms/dbms.h"
 #include "executive/local_data_blocks.h"
 #include "foundation/hooks/messages.h"
@@ -307,6 +308,9 @@ int main(int argc, char **argv) {
   Options options;
   if (!read_options(argc, argv, options)) return fw::tools::wrong_use(kUsage);
   rt_fill_hooks();
+  // The screens' web properties (an HTML page's head markup and body
+  // attributes), as formwork has them.
+  web_register_props();
   term_driver_hook = quiet_terminal;
   if (rt_init() != 0) {
     shut_down();
@@ -323,6 +327,7 @@ int main(int argc, char **argv) {
   sm_ldb_init();
   dm_dbi_init_2();
   dm_dbi6_init();
+  web_hook_prop_callback();
   fw::report::state().ui.message_box = answer_no;
   if (!prepare(options)) {
     shut_down();
