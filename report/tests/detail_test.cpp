@@ -208,13 +208,30 @@ TEST_F(DetailTest, AOneRowGroupPrintsOnlyItsCallsAndASpace) {
   EXPECT_EQ(g_marks, (std::vector<std::string>{"mark footer", "mark footer"}));
 }
 
-// break_on "city(2,3)" compares the second to fourth characters only.
+// break_on "city(2,3)" compares the second to fourth characters only;
+// "city(2)" from the second character to the end of the field (ten
+// characters), its last character included.
 TEST_F(DetailTest, ASubstringBreakComparesOnlyItsPart) {
-  g_rows = {{"", "Xabc1", "n1", ""}, {"", "Yabc2", "n2", ""}, {"", "Yabd2", "n3", ""}};
-  int rc = 99;
-  const std::vector<std::string> got = run("substr", &rc);
-  EXPECT_EQ(rc, 0) << shown_text();
-  EXPECT_EQ(got, (std::vector<std::string>{"  Town  Xabc1", "    n1", "    n2", "  Town  Yabd2", "    n3"}));
+  struct Case {
+    const char *report;
+    std::vector<Row> rows;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"substr",
+       {{"", "Xabc1", "n1", ""}, {"", "Yabc2", "n2", ""}, {"", "Yabd2", "n3", ""}},
+       {"  Town  Xabc1", "    n1", "    n2", "  Town  Yabd2", "    n3"}},
+      {"substrend",
+       {{"", "Xabcdefgh1", "n1", ""}, {"", "Yabcdefgh1", "n2", ""}, {"", "Yabcdefgh2", "n3", ""}},
+       {"  Town  Xabcdefgh1", "    n1", "    n2", "  Town  Yabcdefgh2", "    n3"}},
+  };
+  for (const Case &c : cases) {
+    g_rows = c.rows;
+    g_next = 0;
+    int rc = 99;
+    const std::vector<std::string> got = run(c.report, &rc);
+    EXPECT_EQ(rc, 0) << shown_text();
+    EXPECT_EQ(got, c.want) << c.report;
+  }
 }
 
 // A word-wrapped array breaks on its whole text: a change on its second
