@@ -137,6 +137,7 @@ enum {
   PI_N_SIZE_TO_CONTENTS = 0xC0F,      // (attribute, {kind, object}) not dispatched: answers 0
   PI_N_FONT_LIST = 0xC19,             // (arg, data) the driver's fonts
   PI_N_OBJECT_RESIZED = 0xC1E,        // (0, {object, x, y, width, height}) an object is resized; no handler here
+  PI_N_TOOLBAR_CONFIG = 0xC26,        // (0, null) the report viewer's toolbar configuration; not dispatched: no effect
   PI_N_FIELD_ADDED = 0xD00,           // (0, field)
   PI_N_FIELD_REMOVED = 0xD01,         // (1: added again, field)
   PI_N_ARRAY_MOVE = 0xD02,            // (0, field)

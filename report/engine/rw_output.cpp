@@ -532,15 +532,13 @@ int rw_output_keep_block(rw_handle h, int begin) {
   if (!o) return 1;
   if (o->state != RW_OUT_BODY) return 0;
   if (begin) {
-    // Inside a section being collected (a group kept on its page) the
-    // block stays part of it; elsewhere sections opened inside the block
-    // are written directly.
-    const bool inside = buffering(o);
-    if (!inside && rw_output_flush_keep(h) != 0) return 1;
+    // What a section collected so far goes out first; the block itself is
+    // written directly, and only sections opened inside it are kept.
+    if (rw_output_flush_keep(h) != 0) return 1;
     rw_stack_node *top = rw_stack_push(o->threshold_stack, &o->keep_threshold, sizeof o->keep_threshold);
     if (top == o->threshold_stack) return 1;
     o->threshold_stack = top;
-    if (!inside) o->keep_threshold = o->keep_depth;
+    o->keep_threshold = o->keep_depth;
     return 0;
   }
   if (o->threshold_stack) o->threshold_stack = rw_stack_pop(o->threshold_stack, &o->keep_threshold, sizeof(int));

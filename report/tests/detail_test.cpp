@@ -2,6 +2,8 @@
 // and footers, pre-break calls, one row per page and repeat suppression;
 // the statements that SQL, Cursor, TM and Receive Details send, with the
 // report cursors and TM scopes they take and the guards on both.
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,13 +208,30 @@ TEST_F(DetailTest, AOneRowGroupPrintsOnlyItsCallsAndASpace) {
   EXPECT_EQ(g_marks, (std::vector<std::string>{"mark footer", "mark footer"}));
 }
 
-// break_on "city(2,3)" compares the second to fourth characters only.
+// break_on "city(2,3)" compares the second to fourth characters only;
+// "city(2)" from the second character to the end of the field (ten
+// characters), its last character included.
 TEST_F(DetailTest, ASubstringBreakComparesOnlyItsPart) {
-  g_rows = {{"", "Xabc1", "n1", ""}, {"", "Yabc2", "n2", ""}, {"", "Yabd2", "n3", ""}};
-  int rc = 99;
-  const std::vector<std::string> got = run("substr", &rc);
-  EXPECT_EQ(rc, 0) << shown_text();
-  EXPECT_EQ(got, (std::vector<std::string>{"  Town  Xabc1", "    n1", "    n2", "  Town  Yabd2", "    n3"}));
+  struct Case {
+    const char *report;
+    std::vector<Row> rows;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"substr",
+       {{"", "Xabc1", "n1", ""}, {"", "Yabc2", "n2", ""}, {"", "Yabd2", "n3", ""}},
+       {"  Town  Xabc1", "    n1", "    n2", "  Town  Yabd2", "    n3"}},
+      {"substrend",
+       {{"", "Xabcdefgh1", "n1", ""}, {"", "Yabcdefgh1", "n2", ""}, {"", "Yabcdefgh2", "n3", ""}},
+       {"  Town  Xabcdefgh1", "    n1", "    n2", "  Town  Yabcdefgh2", "    n3"}},
+  };
+  for (const Case &c : cases) {
+    g_rows = c.rows;
+    g_next = 0;
+    int rc = 99;
+    const std::vector<std::string> got = run(c.report, &rc);
+    EXPECT_EQ(rc, 0) << shown_text();
+    EXPECT_EQ(got, c.want) << c.report;
+  }
 }
 
 // A word-wrapped array breaks on its whole text: a change on its second
@@ -273,6 +292,125 @@ TEST_F(DetailTest, ARepeatedBreakValuePrintsOnlyWhereItChanged) {
   const std::vector<std::string> got = run("repeat", &rc);
   EXPECT_EQ(rc, 0) << shown_text();
   EXPECT_EQ(got, (std::vector<std::string>{"A       r1", "        r2", "B       r3", "        r4"}));
+}
+
+// The lines that "repN" (page header "Top", one row line per row with the
+// break field grp and the name) should print by the repeat rule: every
+// page header arms a countdown of 2, every break counts it down, and a
+// repeated value prints under group_repeat 0, or while the countdown runs
+// when group_repeat is neither 0 nor 1. `lines` 0 is a continuous page.
+std::vector<std::vector<std::string>> repeat_model(const std::vector<std::string> &values, int repeat, int lines) {
+  std::vector<std::vector<std::string>> pages;
+  int countdown = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (pages.empty() || (lines > 0 && static_cast<int>(pages.back().size()) == lines + 1)) {
+      pages.push_back({"Top"});
+      countdown = 2;
+    }
+    const bool broke = i == 0 || values[i] != values[i - 1];
+    if (broke && countdown > 0) --countdown;
+    const bool shown = broke || repeat == 0 || (repeat != 1 && countdown > 0);
+    std::string line = shown ? values[i] : "";
+    line.resize(8, ' ');
+    pages.back().push_back(line + "r" + std::to_string(i + 1));
+  }
+  return pages;
+}
+
+// Rows for "feed" from break values, named r1, r2, ...
+void feed_values(const std::vector<std::string> &values, std::vector<std::string> &storage) {
+  storage.clear();
+  storage.reserve(values.size() * 2);
+  g_rows.clear();
+  g_next = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    storage.push_back(values[i]);
+    storage.push_back("r" + std::to_string(i + 1));
+  }
+  for (size_t i = 0; i < values.size(); ++i) g_rows.push_back({"", "", storage[2 * i + 1].c_str(), storage[2 * i].c_str()});
+}
+
+// group_repeat 2 over A A A B B C C C C: after the page header the value
+// repeats until the second break; from then on only a break row shows it.
+// group_repeat 1 shows it only where it changed, 0 on every row.
+TEST_F(DetailTest, ARepeatedBreakValueFollowsThePageTopCountdown) {
+  const std::vector<std::string> values = {"A", "A", "A", "B", "B", "C", "C", "C", "C"};
+  struct Case {
+    int repeat;
+    std::vector<std::string> want;
+  } cases[] = {
+      {2, {"Top", "A       r1", "A       r2", "A       r3", "B       r4", "        r5", "C       r6", "        r7",
+           "        r8", "        r9"}},
+      {1, {"Top", "A       r1", "        r2", "        r3", "B       r4", "        r5", "C       r6", "        r7",
+           "        r8", "        r9"}},
+      {0, {"Top", "A       r1", "A       r2", "A       r3", "B       r4", "B       r5", "C       r6", "C       r7",
+           "C       r8", "C       r9"}},
+  };
+  std::vector<std::string> storage;
+  for (const Case &c : cases) {
+    feed_values(values, storage);
+    int rc = 99;
+    const std::vector<std::string> got = run("rep" + std::to_string(c.repeat), &rc);
+    EXPECT_EQ(rc, 0) << shown_text();
+    EXPECT_EQ(got, c.want) << "group_repeat " << c.repeat;
+  }
+}
+
+// The same rule against the model on random rows, repeat values and page
+// lengths: the header re-arms the countdown on every page.
+TEST_F(DetailTest, RepeatSuppressionMatchesTheCountdownModelOnRandomRows) {
+  std::mt19937 random(116);
+  std::vector<std::string> storage;
+  for (int round = 0; round < 1500; ++round) {
+    const int repeat = static_cast<int>(random() % 4);
+    const int lines = static_cast<int>(random() % 6);  // 0 continuous, else 1 to 5 rows a page
+    std::vector<std::string> values(1 + random() % 14);
+    const int kinds = 1 + static_cast<int>(random() % 3);
+    for (std::string &v : values) v = std::string(1, static_cast<char>('A' + random() % kinds));
+    feed_values(values, storage);
+    const std::string file = dir_.path() + "/model.txt";
+    const std::string options = lines > 0 ? " lines=" + std::to_string(lines + 1) : "";
+    const int rc = sm_rw_runreport(("detail_reports!rep" + std::to_string(repeat) + " output=" + file + " overwrite" + options).c_str());
+    ASSERT_EQ(rc, 0) << shown_text();
+    std::string rows;
+    for (const std::string &v : values) rows += v;
+    ASSERT_EQ(page_lines(slurp(file)), repeat_model(values, repeat, lines))
+        << "rows " << rows << ", group_repeat " << repeat << ", " << lines << " rows a page";
+  }
+}
+
+// A row printed before a Subreport action goes out before the
+// subreport's lines: in a text file, and in a PDF document that a
+// subreport with an output of its own continues.
+TEST_F(DetailTest, ARowBeforeASubreportPrintsBeforeIt) {
+  g_rows = {{"", "", "Lovelace", ""}, {"", "", "Babbage", ""}};
+  int rc = 99;
+  const std::vector<std::string> got = run("withsub", &rc);
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(got, (std::vector<std::string>{"Top", "    Lovelace", "in", "    Babbage", "in"}));
+#ifdef FW_HAVE_PDF_LIBRARY
+  const std::string pdftotext = fw::test::find_on_path("pdftotext");
+  if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed (scripts/install-deps.sh)";
+  g_next = 0;
+  // The subreport names an output of its own ("sub.pdf" here) and goes on
+  // in its caller's document.
+  const std::string file = dir_.path() + "/withsub.pdf";
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  rc = sm_rw_runreport(("detail_reports!pdfsub driver=pdf output=" + file + " overwrite").c_str());
+  std::filesystem::current_path(cwd);
+  ASSERT_EQ(rc, 0) << shown_text();
+  const fw::test::RunResult text = fw::test::run_program(pdftotext, {"-layout", file, "-"});
+  ASSERT_EQ(text.status, 0) << text.output;
+  std::vector<std::vector<std::string>> pages = page_lines(text.output);
+  for (auto &page : pages)
+    for (std::string &line : page) line.erase(0, line.find_first_not_of(' '));
+  // The subreport's own output starts a page of the document; the row
+  // before it stays under the page header of the page it was printed on.
+  ASSERT_GE(pages.size(), 2u) << text.output;
+  EXPECT_EQ(pages[0], (std::vector<std::string>{"Top", "Lovelace"})) << text.output;
+  EXPECT_EQ(pages[1].front(), "in") << text.output;
+#endif
 }
 
 // one_per_page: every row after the first starts a new page, each with

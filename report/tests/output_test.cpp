@@ -220,7 +220,8 @@ const PageCase kPages[] = {
      [](OutputTest &t, rw_handle i) {
        for (int n = 1; n <= 5; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
        // Plain rows inside a section kept on its page (as a group's rows
-       // are): the three of them do not fit below row 5 and move together.
+       // are) are keep blocks: they go out directly and break with the
+       // page, row 6 below row 5 and rows 7 and 8 on the next page.
        const rw_handle output = rw_report_output(i);
        ASSERT_EQ(rw_output_keep_on_page(output, 1), 0);
        for (int n = 6; n <= 8; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);

@@ -12,6 +12,7 @@
 #include "display/chart_props.h"
 #include "display/menus.h"
 #include "display/message_line.h"
+#include "executive/ctrl_strings.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "foundation/hooks/presentation.h"
@@ -133,6 +134,27 @@ class ViewerTest : public ReportTest {
   }
   fw::test::TempDir dir_{"rwviewer"};
 };
+
+// The View menu's "Toolbar..." item hands the toolbar configuration to the
+// presentation layer as its named notification, without argument or data,
+// and the viewer stays as it was whatever the layer answers.
+std::vector<std::vector<intptr_t>> g_notices;
+int notice_hook(int code, int arg, void *data) {
+  g_notices.push_back({code, arg, reinterpret_cast<intptr_t>(data)});
+  return code == PI_N_TOOLBAR_CONFIG ? -1 : 0;
+}
+
+TEST_F(ViewerTest, TheToolbarItemSendsTheToolbarConfigurationNotice) {
+  const std::string file = metafile("three.rwm", pages(3));
+  ASSERT_NO_FATAL_FAILURE(open_viewer(file));
+  g_notices.clear();
+  pi_notify_hook = notice_hook;
+  exe_run_ctrl_string("^toolbar_config()");
+  pi_notify_hook = nullptr;
+  EXPECT_EQ(g_notices, (std::vector<std::vector<intptr_t>>{{PI_N_TOOLBAR_CONFIG, 0, 0}}));
+  EXPECT_EQ(status(), "Page 1 of 3");
+  EXPECT_TRUE(keys_pushed().empty());
+}
 
 TEST_F(ViewerTest, PageCommandsStayInsideTheFile) {
   const std::string file = metafile("three.rwm", pages(3));

@@ -546,8 +546,9 @@ int sm_rw_view_resize_func(int, int, int, int) {
   return 0;
 }
 
+// The answer is not used: no presentation layer acts on the request.
 int toolbar_config(void) {
-  if (pi_notify_hook) pi_notify_hook(0x0C26, 0, nullptr);
+  if (pi_notify_hook) pi_notify_hook(PI_N_TOOLBAR_CONFIG, 0, nullptr);
   return 0;
 }
 

@@ -37,6 +37,8 @@ TEST_F(FwreportData, TheHundredAndFirstNestedTransactionIsRefused) {
   bool any = false;
   while (std::getline(printed, line)) {
     if (line.find_first_not_of(" \f") == std::string::npos) continue;
+    // A page's first line follows the page feed.
+    if (line[0] == '\f') line.erase(0, 1);
     EXPECT_EQ(line, "1    Ada Lovelace         London");
     any = true;
   }
