@@ -413,6 +413,19 @@ TEST_F(DetailTest, ARowBeforeASubreportPrintsBeforeIt) {
 #endif
 }
 
+// Areas kept on their page: a group's header stays with the row's kept
+// area that follows it (both move to the next page when the row does not
+// fit), and a plain area after a kept one prints below it.
+TEST_F(DetailTest, AKeptHeaderMovesWithItsKeptRow) {
+  g_rows = {{"A", "", "n1", ""}, {"B", "", "n2", ""}};
+  const std::string file = dir_.path() + "/kept.txt";
+  const int rc = sm_rw_runreport(("detail_reports!keptgrp output=" + file + " overwrite lines=5").c_str());
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(page_lines(slurp(file)),
+            (std::vector<std::vector<std::string>>{{"Top", "Country A", "    n1", "        n1"},
+                                                   {"Top", "Country B", "    n2", "        n2"}}));
+}
+
 // one_per_page: every row after the first starts a new page, each with
 // its page header.
 TEST_F(DetailTest, OnePerPageStartsEveryLaterRowOnANewPage) {

@@ -271,6 +271,15 @@ TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
   const std::string text = slurp(file("tall.txt"));
   EXPECT_EQ(text.find("row"), std::string::npos) << text;
   EXPECT_NE(text.find("Header"), std::string::npos) << text;
+  // A footer ends only a page whose header printed: no page of a footer
+  // alone.
+  size_t at = 0;
+  for (size_t end = text.find('\f'); at < text.size(); end = text.find('\f', at)) {
+    const std::string page = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (page.find("Footer") != std::string::npos) EXPECT_NE(page.find("Header"), std::string::npos) << text;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
 }
 
 // At its end an output hands its position and page-header Format on to the
