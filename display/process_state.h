@@ -50,6 +50,9 @@ struct TermDriverState {
   uint32_t attr = 7;          // attribute the terminal writes with
   std::map<uint32_t, std::string> sgr;  // attribute sequences already built
   int clear_slots[12] = {};   // attribute made current by the display (for clears)
+  bool plain = false;         // every cleared cell sent, no shortcuts (tests compare with it)
+  bool off_pending = false;   // the cursor is to be hidden before the next cell is written
+  int cursor_shown = -1;      // what the terminal's cursor last was told: 1 shown, 0 hidden, -1 unknown
 };
 
 // The status bar (status_bar.cpp); its records are in status_bar.h.
