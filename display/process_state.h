@@ -54,6 +54,9 @@ struct TermDriverState {
   // the shell screen's cursor was saved there, so that what the command
   // writes below it is erased when the display is taken again.
   bool place_saved = false;
+  bool plain = false;         // every cleared cell sent, no shortcuts (tests compare with it)
+  bool off_pending = false;   // the cursor is to be hidden before the next cell is written
+  int cursor_shown = -1;      // what the terminal's cursor last was told: 1 shown, 0 hidden, -1 unknown
 };
 
 // The status bar (status_bar.cpp); its records are in status_bar.h.

@@ -78,8 +78,15 @@ void trn_subquery_forget(trn_query_spec *q);
 
 // ---- query rows (query.cpp)
 // Builds the filtered copies of the FROM tables of every query block of
-// the statement (at execute). Engine error code.
+// the statement (at execute); a query marked in_place opens its table
+// instead. Engine error code.
 int trn_query_copies(trn_statement *st);
+// Whether a SELECT's query takes all its rows while it executes (grouped,
+// DISTINCT, an aggregate, or sorted) from one table, which it may then read
+// where it stands: no row can change under it before it is done.
+bool trn_query_reads_whole(const trn_query_spec *q, bool sorted);
+// Closes the table a query read in place once its rows are taken.
+void trn_query_release_in_place(trn_query_spec *q);
 // Opens a query block for reading from its first row.
 int trn_query_open(trn_statement *st, trn_query_spec *q);
 // Next row of a query block into its result items: 0, or 6 at the

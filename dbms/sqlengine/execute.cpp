@@ -120,8 +120,12 @@ int exec_walk(trn_statement *st, trn_stmt_body *b) {
 int exec_select(trn_statement *st, trn_stmt_body *b) {
   if (b->query->kind != QK_SPEC) return trn_set_error(TRN_E_UNSUPPORTED);
   trn_query_spec *q = b->query->spec;
+  q->in_place = trn_query_reads_whole(q, b->order.count > 0) ? 1 : 0;
   if (trn_query_copies(st) || trn_query_open(st, q)) return trn_error();
-  if (b->order.count == 0) return 0;
+  if (b->order.count == 0) {
+    trn_query_release_in_place(q);
+    return 0;
+  }
   b->sorted = trn_table_temp(st->db, &b->result);
   if (!b->sorted) return trn_error() ? trn_error() : trn_set_error(TRN_E_SCRATCH);
   int rc;
@@ -130,6 +134,7 @@ int exec_select(trn_statement *st, trn_stmt_body *b) {
   if (rc != TRN_E_NOMORE) return trn_set_error(rc);
   trn_set_error(0);
   trn_query_close(q);
+  trn_query_release_in_place(q);
   if (trn_cursor_rewind(b->sorted, 0, 0)) return trn_error();
   return 0;
 }

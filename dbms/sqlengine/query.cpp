@@ -79,6 +79,14 @@ int build_copy(trn_statement *st, trn_query_spec *q, trn_from_item *f) {
   return err;
 }
 
+// The FROM item of a query read in place: its table's own cursor.
+int open_in_place(trn_statement *st, trn_from_item *f) {
+  close_cursor(&f->cursor);
+  f->cursor = trn_cursor_open(st->db, f->table->name, nullptr);
+  if (!f->cursor) return trn_error() ? trn_error() : trn_set_error(TRN_E_NOTABLE);
+  return 0;
+}
+
 void produce(trn_query_spec *q) {
   ++q->rows;
   int i = 0;
@@ -276,16 +284,40 @@ int group_walk(trn_query_spec *q) {
   }
 }
 
+// The rows of a plain aggregate read in place, taken as the query opens: a
+// fault of the WHERE condition is the statement's, as when the copy was
+// made then; one of the aggregates waits for the first fetch, as it would
+// have without the copy gone.
+int take_early(trn_query_spec *q) {
+  trn_aggs_reset(&q->block->aggregates);
+  int rc, failed = 0;
+  while ((rc = join_next(q)) == 0)
+    if (!failed && trn_aggs_accumulate(&q->block->aggregates)) {
+      failed = trn_error();
+      trn_set_error(0);
+    }
+  if (!is_end(rc)) return rc;
+  q->taken_early = 1;
+  q->early_rc = failed;
+  return 0;
+}
+
 // The next row without DISTINCT.
 int plain_next(trn_query_spec *q) {
   if (q->finished) return TRN_E_NOMORE;
   if (q->grouped) return group_walk(q);
   if (aggregate_query(q)) {
     trn_query_block *blk = q->block;
-    trn_aggs_reset(&blk->aggregates);
     int rc;
-    while ((rc = join_next(q)) == 0)
-      if (trn_aggs_accumulate(&blk->aggregates)) return trn_error();
+    if (q->taken_early) {
+      q->taken_early = 0;
+      if (q->early_rc) return trn_set_error(q->early_rc);
+      rc = TRN_E_NOMORE;
+    } else {
+      trn_aggs_reset(&blk->aggregates);
+      while ((rc = join_next(q)) == 0)
+        if (trn_aggs_accumulate(&blk->aggregates)) return trn_error();
+    }
     if (!is_end(rc)) return rc;
     q->finished = 1;
     columns_available(q, true);
@@ -374,9 +406,19 @@ int trn_query_copies(trn_statement *st) {
   for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) {
     if (!blk->spec) continue;
     for (trn_from_item *f = blk->from.first; f; f = f->next)
-      if (build_copy(st, blk->spec, f)) return trn_error();
+      if (blk->spec->in_place ? open_in_place(st, f) : build_copy(st, blk->spec, f)) return trn_error();
   }
   return 0;
+}
+
+bool trn_query_reads_whole(const trn_query_spec *q, bool sorted) {
+  const trn_query_block *blk = q->block;
+  if (!blk || !blk->from.first || blk->from.first->next) return false;
+  return sorted || q->distinct || aggregate_query(q) || trn_group_any(&blk->from) || has_distinct_aggregate(blk);
+}
+
+void trn_query_release_in_place(trn_query_spec *q) {
+  if (q->in_place && q->block) close_cursor(&q->block->from.first->cursor);
 }
 
 int trn_query_open(trn_statement *st, trn_query_spec *q) {
@@ -394,7 +436,9 @@ int trn_query_open(trn_statement *st, trn_query_spec *q) {
   q->rows = 0;
   q->have_previous = 0;
   q->grouped = trn_group_any(&blk->from) || has_distinct_aggregate(blk);
+  q->taken_early = 0;
   if (q->grouped && build_group_table(st, q)) return trn_error();
+  if (q->in_place && !q->grouped && aggregate_query(q) && take_early(q)) return trn_error();
   if (q->distinct && build_distinct_table(st, q)) return trn_error();
   return 0;
 }

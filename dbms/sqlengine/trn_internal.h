@@ -324,6 +324,11 @@ struct trn_query_spec {
   trn_item_list distinct_items; // result columns as keys of the DISTINCT table
   int32_t have_previous;        // previous_row holds the last DISTINCT row
   struct trn_subquery_cache *cache;  // its values, when run as a subquery of no outer row
+  // Reading its one FROM table where it stands, not through a filtered copy
+  // (a SELECT that takes all its rows while it executes, see trn_query_copies).
+  int32_t in_place;
+  int32_t taken_early;          // a plain aggregate's rows were taken as it opened
+  int32_t early_rc;             // and what the first fetch then answers (an aggregate's fault)
 };
 struct trn_query_expr {
   int32_t height;

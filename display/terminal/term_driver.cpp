@@ -35,7 +35,10 @@ namespace {
 void emit(const char *s) { disp_state().terminal.out += s; }
 void emit(const std::string &s) { disp_state().terminal.out += s; }
 
+void before_cells();
+
 void flush_out() {
+  before_cells();  // the terminal ends as it was told
   const char *p = disp_state().terminal.out.data();
   size_t left = disp_state().terminal.out.size();
   while (left > 0) {
@@ -73,16 +76,66 @@ std::string expand(const char *tmpl, int a, int b = 0) {
   return s;
 }
 
+Cell *cell(int r, int c);
+
+// Hiding the cursor waits for the first cell written after it: a refresh
+// that finds nothing to write then only moves the cursor, and showing it
+// again cancels the pair.
+void cursor_visibility(bool on) {
+  auto &t = disp_state().terminal;
+  if (t.plain) {
+    emit(disp_video(on ? VS_CURSOR_ON : VS_CURSOR_OFF));
+    return;
+  }
+  if (!on) {
+    t.off_pending = true;
+    return;
+  }
+  const bool cancelled = t.off_pending && t.cursor_shown == 1;
+  t.off_pending = false;
+  if (cancelled) return;
+  emit(disp_video(VS_CURSOR_ON));
+  t.cursor_shown = 1;
+}
+
+// Before cells go out: the cursor hidden when that is pending.
+void before_cells() {
+  auto &t = disp_state().terminal;
+  if (!t.off_pending) return;
+  t.off_pending = false;
+  emit(disp_video(VS_CURSOR_OFF));
+  t.cursor_shown = 0;
+}
+
+// The cells between the cursor and column c of its row, written again as
+// the terminal shows them, move it there; true when that is done, because
+// it is cheaper than addressing the cursor and the cells take the current
+// attribute.
+bool bridge_to(int r, int c, size_t address_cost) {
+  auto &t = disp_state().terminal;
+  if (t.row != r || t.col < 0 || t.col >= c || static_cast<size_t>(c - t.col) >= address_cost || !t.attr_known)
+    return false;
+  for (int k = t.col; k < c; ++k) {
+    const Cell *g = cell(r, k);
+    if (!g || !g->known || g->attr != t.attr) return false;
+  }
+  for (int k = t.col; k < c; ++k) t.out += cell(r, k)->ch;
+  t.col = c;
+  return true;
+}
+
 // The cursor goes to a cell of the screen: a position past an edge (a
 // window partly off the display) takes the nearest one.
 void move_to(int r, int c) {
-  const auto &t = disp_state().terminal;
+  auto &t = disp_state().terminal;
   if (t.lines > 0) r = std::clamp(r, 0, t.lines - 1);
   if (t.cols > 0) c = std::clamp(c, 0, t.cols - 1);
-  if (disp_state().terminal.row == r && disp_state().terminal.col == c) return;
-  emit(expand(disp_video(VS_CURSOR_POS), r, c));
-  disp_state().terminal.row = r;
-  disp_state().terminal.col = c;
+  if (t.row == r && t.col == c) return;
+  std::string address = expand(disp_video(VS_CURSOR_POS), r, c);
+  if (!t.plain && bridge_to(r, c, address.size())) return;
+  emit(address);
+  t.row = r;
+  t.col = c;
 }
 
 const std::string &sgr_of(uint32_t attr) {
@@ -112,6 +165,7 @@ Cell *cell(int r, int c) {
 }
 
 void forget_screen() {
+  disp_state().terminal.cursor_shown = -1;
   disp_state().terminal.shadow.assign(static_cast<size_t>(disp_state().terminal.lines) * disp_state().terminal.cols, Cell{});
   disp_state().terminal.row = disp_state().terminal.col = -1;
   disp_state().terminal.attr_known = false;
@@ -135,50 +189,50 @@ char shown(char ch) {
   return b < 0x20 || b == 0x7F ? '?' : ch;
 }
 
-// Writes cells of the composition row; unchanged cells are skipped, and a
-// short run of them is rewritten when that is cheaper than moving the cursor.
+// Sends one cell unless the terminal shows it already. The cursor gets
+// there by the cheapest way: a short gap on its row is bridged by writing
+// what the terminal shows there again.
+void put_cell(int r, int c, char ch, uint32_t attr) {
+  Cell *x = cell(r, c);
+  if (!x || (x->known && x->ch == ch && x->attr == attr)) return;
+  auto &t = disp_state().terminal;
+  before_cells();
+  if (t.plain && t.row == r && t.col >= 0 && t.col < c && c - t.col < 4) {
+    bool same = true;
+    for (int k = t.col; k < c; ++k) {
+      Cell *g = cell(r, k);
+      same = same && g->known && g->attr == t.attr && t.attr_known;
+    }
+    if (same)
+      for (int k = t.col; k < c; ++k) t.out += cell(r, k)->ch;
+    else
+      move_to(r, c);
+    t.col = c;
+  } else {
+    move_to(r, c);
+  }
+  use_attr(attr);
+  t.out += ch;
+  *x = Cell{ch, attr, true};
+  ++c;
+  // The cursor stays on the last column rather than wrapping.
+  t.col = c < t.cols ? c : -1;
+  if (t.col < 0) t.row = -1;
+}
+
+// Writes cells of the composition row; unchanged cells are skipped.
 void write_cells(int r, int c0, int n) {
   size_from_description();
   const char *chars = fw::display::comp_chars();
   const uint32_t *attrs = fw::display::comp_attrs();
   int end = std::min(c0 + n, disp_state().terminal.cols);
-  int c = std::max(c0, 0);
-  while (c < end) {
-    Cell *x = cell(r, c);
-    if (!x) return;
-    char ch = shown(chars[c]);
-    if (x->known && x->ch == ch && x->attr == attrs[c]) {
-      ++c;
-      continue;
-    }
-    if (disp_state().terminal.row == r && disp_state().terminal.col >= 0 && disp_state().terminal.col < c &&
-        c - disp_state().terminal.col < 4) {
-      // Bridge the gap by writing what is already there.
-      bool same = true;
-      for (int k = disp_state().terminal.col; k < c; ++k) {
-        Cell *g = cell(r, k);
-        same = same && g->known && g->attr == disp_state().terminal.attr && disp_state().terminal.attr_known;
-      }
-      if (same)
-        for (int k = disp_state().terminal.col; k < c; ++k) disp_state().terminal.out += cell(r, k)->ch;
-      else
-        move_to(r, c);
-      disp_state().terminal.col = c;
-    } else {
-      move_to(r, c);
-    }
-    use_attr(attrs[c]);
-    disp_state().terminal.out += ch;
-    *x = Cell{ch, attrs[c], true};
-    ++c;
-    // The cursor stays on the last column rather than wrapping.
-    disp_state().terminal.col = c < disp_state().terminal.cols ? c : -1;
-    if (disp_state().terminal.col < 0) disp_state().terminal.row = -1;
-  }
+  if (!cell(r, 0)) return;
+  for (int c = std::max(c0, 0); c < end; ++c) put_cell(r, c, shown(chars[c]), attrs[c]);
 }
 
 void clear_screen() {
   size_from_description();
+  before_cells();
   use_attr(7);
   emit(disp_video(VS_CLEAR_SCREEN));
   for (Cell &x : disp_state().terminal.shadow) x = Cell{' ', 7, true};
@@ -187,27 +241,42 @@ void clear_screen() {
 
 void clear_eol() {
   if (disp_state().terminal.row < 0 || disp_state().terminal.col < 0) return;
+  before_cells();
   use_attr(7);
   emit(disp_video(VS_CLEAR_EOL));
   for (int c = disp_state().terminal.col; c < disp_state().terminal.cols; ++c) *cell(disp_state().terminal.row, c) = Cell{' ', 7, true};
 }
 
 // {physical first row, first column, rows, columns, background code, bright}
+// Cells that already show a blank in the area's colours are left alone (a
+// clear of the whole screen just made them so).
 void clear_area(const int *q) {
-  uint32_t attr = static_cast<uint32_t>(q[4] & 7) << 8 | 7u | (q[5] ? 0x8000u : 0u);
+  // The background comes as the terminal's colour code; the cells take the
+  // engine colour the terminal shows with it, as cells written in it do.
+  const disp_term &d = fw::display::term();
+  uint32_t background = static_cast<uint32_t>(q[4] & 7);
+  for (uint32_t i = 0; i < 8; ++i)
+    if (d.colour_code[i] - '0' == q[4]) background = i;
+  uint32_t attr = background << 8 | 7u | (q[5] ? 0x8000u : 0u);
   // Only the part of the area on the screen is cleared.
   size_from_description();
-  const int first = std::max(q[1], 0), end = std::min(q[1] + q[3], disp_state().terminal.cols);
-  for (int r = std::max(q[0], 0); r < q[0] + q[2] && r < disp_state().terminal.lines; ++r) {
+  auto &t = disp_state().terminal;
+  const int first = std::max(q[1], 0), end = std::min(q[1] + q[3], t.cols);
+  for (int r = std::max(q[0], 0); r < q[0] + q[2] && r < t.lines; ++r) {
     if (first >= end) break;
+    if (!t.plain) {
+      for (int c = first; c < end; ++c) put_cell(r, c, ' ', attr);
+      continue;
+    }
+    before_cells();
     move_to(r, first);
     use_attr(attr);
     for (int c = first; c < end; ++c) {
-      disp_state().terminal.out += ' ';
+      t.out += ' ';
       if (Cell *x = cell(r, c)) *x = Cell{' ', attr, true};
     }
-    disp_state().terminal.col = -1;
-    disp_state().terminal.row = -1;
+    t.col = -1;
+    t.row = -1;
   }
 }
 
@@ -218,8 +287,8 @@ int control(int sub, void *data) {
       break;
     case TC_CLEAR_SCREEN: clear_screen(); break;
     case TC_CLEAR_EOL: clear_eol(); break;
-    case TC_CURSOR_ON: emit(disp_video(VS_CURSOR_ON)); break;
-    case TC_CURSOR_OFF: emit(disp_video(VS_CURSOR_OFF)); break;
+    case TC_CURSOR_ON: cursor_visibility(true); break;
+    case TC_CURSOR_OFF: cursor_visibility(false); break;
     case TC_CURSOR_AT:
       if (data) {
         size_from_description();
@@ -239,8 +308,13 @@ int control(int sub, void *data) {
         write_cells(q[0], q[1], q[2]);
       }
       break;
-    case TC_CURSOR_STYLE_ALT: emit(disp_video(VS_CURSOR_INSERT)); break;
-    case TC_CURSOR_STYLE_NORMAL: emit(disp_video(VS_CURSOR_NORMAL)); break;
+    case TC_CURSOR_STYLE_ALT:
+    case TC_CURSOR_STYLE_NORMAL:
+      // A style may show the cursor, and it goes out after a pending hide.
+      before_cells();
+      emit(disp_video(sub == TC_CURSOR_STYLE_ALT ? VS_CURSOR_INSERT : VS_CURSOR_NORMAL));
+      disp_state().terminal.cursor_shown = -1;
+      break;
     case TC_BELL: emit(disp_video(VS_BELL)); break;
     default: break;
   }
@@ -294,6 +368,7 @@ void start(bool keep_screen) {
 }
 
 void finish() {
+  disp_state().terminal.off_pending = false;  // the cursor is shown below
   if (disp_state().terminal.lines > 0) move_to(disp_state().terminal.lines - 1, 0);
   emit(disp_video(VS_ATTR_RESET));
   emit(disp_video(VS_CURSOR_ON));
@@ -394,9 +469,12 @@ void use_fds(int in_fd, int out_fd) {
 
 long bytes_written() { return disp_state().terminal.written; }
 
+void set_plain(bool on) { disp_state().terminal.plain = on; }
+
 void restore() {
   if (!rt_term_is_raw()) return;
   disp_state().terminal.out.clear();
+  disp_state().terminal.off_pending = false;
   emit(disp_video(VS_ATTR_RESET));
   emit(disp_video(VS_CURSOR_ON));
   emit(disp_video(VS_LEAVE));

@@ -17,6 +17,9 @@ void use_fds(int in_fd, int out_fd);
 long bytes_written();
 // Gives the terminal back if the driver holds it; safe to call any time.
 void restore();
+// Sends every cell a clear covers and moves the cursor only by addressing
+// it (off by default); tests compare the terminal's screen with it.
+void set_plain(bool on);
 // Forgets everything; used by tests.
 void reset();
 }  // namespace fw::term

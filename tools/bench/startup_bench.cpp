@@ -9,7 +9,8 @@
 // program); the time is from just before it is started to the last byte of
 // its first refresh, the output before it falls silent waiting for a key.
 // Then the same start-up under the model driver (no terminal), to the first
-// dump of the main screen.
+// dump of the main screen. The bytes written for the first screen and for a
+// Tab to the next field are counted.
 // The query: "SQL SELECT" of 100 rows into three arrays of 10 elements
 // scrolling to 100 occurrences, on the built-in engine, and on SQLite
 // through ODBC where the build wrote its data source.
@@ -59,7 +60,28 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 }
 
 // One start-up: the milliseconds to the last byte of the first refresh.
-double one_start(const std::string &bin, const std::string &share, const std::string &work) {
+// The output until it falls silent; the time of its last byte in `last`.
+std::string read_until_silent(int master, Clock::time_point &last) {
+  std::string seen;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, kSilenceMs) <= 0) break;
+    char buf[8192];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    last = Clock::now();
+    seen.append(buf, size_t(n));
+  }
+  return seen;
+}
+
+struct StartUp {
+  double ms;            // to the last byte of the first refresh
+  size_t screen_bytes;  // the bytes of the first screen
+  size_t tab_bytes;     // the bytes a Tab to the next field writes
+};
+
+StartUp one_start(const std::string &bin, const std::string &share, const std::string &work) {
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_row = 24;
@@ -82,23 +104,16 @@ double one_start(const std::string &bin, const std::string &share, const std::st
     _exit(127);
   }
   close(slave);
-  Clock::time_point last = start;
-  std::string seen;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, kSilenceMs) <= 0) break;
-    char buf[8192];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    last = Clock::now();
-    seen.append(buf, size_t(n));
-  }
+  Clock::time_point last = start, after_tab = start;
+  const std::string seen = read_until_silent(master, last);
+  std::string tab;
+  if (write(master, "\t", 1) == 1) tab = read_until_silent(master, after_tab);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);
   if (seen.find("Name of the customer") == std::string::npos)
     die("the first screen did not appear; the output was:\n" + seen);
-  return ms_between(start, last);
+  return {ms_between(start, last), seen.size(), tab.size()};
 }
 
 // One start-up under the model driver: the milliseconds from the start to
@@ -220,10 +235,16 @@ int main(int argc, char **argv) {
   const std::string work = pattern;
 
   std::vector<double> starts;
-  for (int i = 0; i < runs; ++i) starts.push_back(one_start(bin, share, work));
+  StartUp bytes{};
+  for (int i = 0; i < runs; ++i) {
+    bytes = one_start(bin, share, work);
+    starts.push_back(bytes.ms);
+  }
   std::sort(starts.begin(), starts.end());
   std::printf("start-up to the first screen drawn (%d runs): median %.1f ms, fastest %.1f ms, slowest %.1f ms\n",
               runs, starts[starts.size() / 2], starts.front(), starts.back());
+  std::printf("bytes to the terminal: first screen %zu, a Tab to the next field %zu\n", bytes.screen_bytes,
+              bytes.tab_bytes);
   std::vector<double> model;
   for (int i = 0; i < runs; ++i) model.push_back(one_model_start(bin, share, work));
   std::sort(model.begin(), model.end());

@@ -254,6 +254,7 @@ std::vector<Result> run_mode(const Options &o, bool synced) {
     query("3-way join of 1,000-row tables", 3000,
           "SELECT j1.b, j2.c, j3.d FROM j1, j2, j3 WHERE j1.b < 100 AND j1.a = j2.a AND j2.c = j3.c", 3,
           kJoin);
+    query("COUNT(*) and SUM over 100,000 rows", 100000, "SELECT COUNT(*), SUM(g) FROM big WHERE g > 10", 2, "");
     query("GROUP BY with aggregates, 100,000 rows", 100000,
           "SELECT g, COUNT(*), SUM(b), MAX(a) FROM big GROUP BY g", 4, kSort);
     query("ORDER BY, 100,000 rows", 100000, "SELECT a, b FROM big ORDER BY b", 2, kSort);

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <random>
+
 #include "dbms/sqlengine/tests/sql_fixture.h"
 
 namespace {
@@ -230,6 +232,99 @@ TEST_F(Differential, DataChangesAgreeWithSqlite) {
     EXPECT_EQ(trn_rows_affected(), sqlite3_changes(lite)) << c.trn;
     compare({"SELECT a, b, s, d FROM t1", "SELECT a, b, s, d FROM t1"}, false);
     compare({"SELECT k, v, w FROM t2", "SELECT k, v, w FROM t2"}, false);
+  }
+}
+
+// Queries that take all their rows as they execute (aggregates, groups,
+// DISTINCT, ORDER BY over one table) read the table in place: random ones,
+// each also run over a join with a one-row table, which makes the engine
+// read filtered copies instead; all three answers agree.
+TEST_F(Differential, QueriesReadInPlaceAgreeWithCopiesAndSqlite) {
+  ASSERT_EQ(exec("CREATE TABLE one (z INT)"), 0);
+  ASSERT_EQ(exec("INSERT INTO one VALUES (1)"), 0);
+  ASSERT_EQ(sqlite3_exec(lite, "CREATE TABLE one (z INT); INSERT INTO one VALUES (1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const Pair kAggregates[] = {{"COUNT(*)", "COUNT(*)"}, {"COUNT(b)", "COUNT(b)"}, {"SUM(b)", "SUM(b)"},
+                              {"SUM(a)", "SUM(a)"},     {"MIN(s)", "MIN(s)"},     {"MAX(d)", "MAX(d)"},
+                              {"MIN(a)", "MIN(a)"},     {"MAX(b)", "MAX(b)"},
+                              {"COUNT(DISTINCT s)", "COUNT(DISTINCT s)"}};  // last: at most one is picked
+  const char *const kColumns[] = {"a", "b", "s", "d"};
+  std::mt19937 rng(120);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  for (int i = 0; i < 300; ++i) {
+    const Pair &p = kPredicates[pick(std::size(kPredicates))];
+    const Pair &p2 = kPredicates[pick(std::size(kPredicates))];
+    const bool two = pick(3) == 0, both = pick(2) == 0;
+    const Pair where{two ? "(" + p.trn + (both ? ") AND (" : ") OR (") + p2.trn + ")" : p.trn,
+                     two ? "(" + p.lite + (both ? ") AND (" : ") OR (") + p2.lite + ")" : p.lite};
+    Pair select;
+    std::string tail;
+    bool ordered = false;
+    switch (pick(4)) {
+      case 0:  // a plain aggregate
+      case 1: {  // grouped
+        const bool grouped = pick(2) == 0;
+        std::string cols = grouped ? "a" : "", lite_cols = cols;
+        bool distinct = false;  // one DISTINCT aggregate per query, as the engine allows
+        for (size_t n = 1 + pick(4); n > 0; --n) {
+          const Pair &a = kAggregates[pick(std::size(kAggregates) - (distinct ? 1 : 0))];
+          distinct = distinct || a.trn.find("DISTINCT") != std::string::npos;
+          cols += (cols.empty() ? "" : ", ") + a.trn;
+          lite_cols += (lite_cols.empty() ? "" : ", ") + a.lite;
+        }
+        select = {"SELECT " + cols, "SELECT " + lite_cols};
+        if (grouped) tail = " GROUP BY a";
+        break;
+      }
+      case 2: {  // DISTINCT
+        const std::string c = std::string(kColumns[pick(4)]) + ", " + kColumns[pick(4)];
+        select = {"SELECT DISTINCT " + c, "SELECT DISTINCT " + c};
+        break;
+      }
+      default: {  // sorted on every column, so that the order is one
+        select = {"SELECT a, b, s, d", "SELECT a, b, s, d"};
+        tail = pick(2) ? " ORDER BY b DESC, a, 3, 4" : " ORDER BY 4, 3, 2, 1";
+        ordered = true;
+      }
+    }
+    const Pair q{select.trn + " FROM t1 WHERE " + where.trn + tail, select.lite + " FROM t1 WHERE " + where.lite + tail};
+    compare(q, ordered);
+    std::string joined = q.trn;
+    joined.replace(joined.find(" FROM t1 WHERE "), 15, " FROM t1, one WHERE one.z = 1 AND ");
+    rows in_place = query(q.trn), copied = query(joined);
+    if (!ordered) {
+      std::sort(in_place.begin(), in_place.end());
+      std::sort(copied.begin(), copied.end());
+    }
+    EXPECT_EQ(in_place, copied) << q.trn;
+  }
+}
+
+// A query's rows are those of the moment it executed, though it is fetched
+// after the table changed, whether it read a copy or the table in place.
+TEST_F(Differential, RowsAreTakenWhenTheQueryExecutes) {
+  const char *const queries[] = {
+      "SELECT COUNT(*), SUM(b), MAX(d) FROM t1",               // a plain aggregate, in place
+      "SELECT a, COUNT(*) FROM t1 GROUP BY a",                 // grouped, in place
+      "SELECT DISTINCT s FROM t1",                             // DISTINCT, in place
+      "SELECT a, b, s, d FROM t1 ORDER BY 1, 2, 3, 4",         // sorted, in place
+      "SELECT a, b, s, d FROM t1 WHERE b > 0",                 // streamed from a copy
+  };
+  int round = 0;
+  for (const char *sql : queries) {
+    SCOPED_TRACE(sql);
+    rows before = query(sql);
+    trn_statement *st = nullptr;
+    ASSERT_EQ(trn_stmt_new(db, &st, ""), 0);
+    ASSERT_EQ(trn_prepare(st, sql), 0);
+    ASSERT_EQ(trn_execute(st, nullptr), 0);
+    ASSERT_EQ(exec("UPDATE t1 SET b = b + 100, a = a + 1, s = 'v" + std::to_string(++round) + "'"), 0);
+    rows fetched;
+    EXPECT_EQ(fetch_all(st, &fetched), 0);
+    trn_stmt_free(st);
+    EXPECT_EQ(fetched, before);
+    EXPECT_NE(query(sql), before) << "the change is seen by the next execute";
+    ASSERT_EQ(exec("UPDATE t1 SET b = b - 100, a = a - 1"), 0);
   }
 }
 
