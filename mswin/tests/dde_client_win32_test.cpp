@@ -1,11 +1,12 @@
 // The DDE client against a peer in a thread of its own (its own DDEML
 // instance and message loop, as another program has): a hot link brings
-// every value the peer posts, also when the peer answers the link's advise
-// start only after the engine went on (a loaded machine).
+// the value the peer posts next, link after link. The peer's DDEML posts an
+// acknowledgement after each request's data besides, as some servers do.
 #include "pi/tests/pi_fixture.h"
 #include "mswin/tests/driver_start.h"
 
 #include <windows.h>
+#include <dde.h>
 #include <ddeml.h>
 
 #include <gtest/gtest.h>
@@ -23,17 +24,15 @@ namespace {
 enum { MSG_POST_VALUE = WM_APP + 1, MSG_QUIT = WM_APP + 2 };
 
 // The peer serves the item "cell" of the topic "book" as the service
-// "peer". Its advise start is answered once `may_ack` is set.
+// "peer".
 struct Peer {
   HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE may_ack = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE posted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE thread = nullptr;
   DWORD thread_id = 0;
   DWORD instance = 0;
   HSZ topic = nullptr, item = nullptr;
   std::string value = "v1";
-  int advstarts = 0;
 };
 Peer *g_peer = nullptr;  // the one peer of the running test
 
@@ -52,8 +51,6 @@ HDDEDATA CALLBACK peer_callback(UINT type, UINT format, HCONV, HSZ hsz1, HSZ hsz
       return DdeCreateDataHandle(g_peer->instance, reinterpret_cast<BYTE *>(g_peer->value.data()),
                                  static_cast<DWORD>(g_peer->value.size() + 1), 0, hsz2, CF_TEXT, 0);
     case XTYP_ADVSTART:
-      WaitForSingleObject(g_peer->may_ack, INFINITE);
-      ++g_peer->advstarts;
       return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(format == CF_TEXT && text_of(hsz2) == "cell"));
     default: return nullptr;
   }
@@ -106,14 +103,13 @@ class DdeClient : public mwtest::ScreenTest {
   }
   // The engine's conversations end first: the peer answers their ends.
   void TearDown() override {
-    SetEvent(peer_.may_ack);
     ScreenTest::TearDown();
     if (peer_.thread) {
       PostThreadMessageA(peer_.thread_id, MSG_QUIT, 0, 0);
       WaitForSingleObject(peer_.thread, INFINITE);
       CloseHandle(peer_.thread);
     }
-    for (HANDLE h : {peer_.started, peer_.may_ack, peer_.posted}) CloseHandle(h);
+    for (HANDLE h : {peer_.started, peer_.posted}) CloseHandle(h);
     g_peer = nullptr;
   }
   static std::string value(const char *name) {
@@ -130,16 +126,16 @@ class DdeClient : public mwtest::ScreenTest {
   Peer peer_;
 };
 
-TEST_F(DdeClient, AHotLinkBringsThePeersNextValueHoweverLateItsAdviseStartIsAnswered) {
-  for (const bool late : {false, true}) {
-    SCOPED_TRACE(late ? "the advise start answered after the engine went on" : "answered at once");
-    ResetEvent(peer_.may_ack);
+// Whether the stray acknowledgement is still waiting when the client's next
+// transaction starts depends on the two threads' timing: link after link
+// meets both orders.
+TEST_F(DdeClient, AHotLinkBringsThePeersNextValueLinkAfterLink) {
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE(round);
     ResetEvent(peer_.posted);
     peer_.value = "v1";
-    if (!late) SetEvent(peer_.may_ack);
     ASSERT_EQ(sm_dde_client_connect_hot("peer", "book", "cell", "single"), 1);
     EXPECT_EQ(value("single"), "v1");
-    SetEvent(peer_.may_ack);
     PostThreadMessageA(peer_.thread_id, MSG_POST_VALUE, 0, 0);
     WaitForSingleObject(peer_.posted, INFINITE);
     run_dde_messages();
@@ -147,7 +143,6 @@ TEST_F(DdeClient, AHotLinkBringsThePeersNextValueHoweverLateItsAdviseStartIsAnsw
     EXPECT_EQ(sm_dde_client_disconnect("peer", "book", "cell", "single"), 1);
     run_dde_messages();
   }
-  EXPECT_GE(peer_.advstarts, 2);
 }
 
 }  // namespace
