@@ -118,9 +118,11 @@ TEST_F(PtyTest, ControlBytesInCellsShowAsAQuestionMark) {
     // After the cursor move and any attribute switch: the cells as shown, and
     // no byte below a blank but the escapes the driver sends itself.
     EXPECT_NE(out.find(k.shown, pos), std::string::npos) << out;
-    for (size_t i = 0; i < out.size(); ++i)
-      if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7F)
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7F) {
         EXPECT_EQ(out[i], '\033') << "byte " << i << " of " << out;
+      }
+    }
     EXPECT_EQ(std::string(fw::display::comp_chars() + 5, n), k.cells);
     // Written again unchanged: nothing goes out.
     term_driver(PI_IO_CONTROL, TC_WRITE_CELLS, req);
