@@ -134,6 +134,12 @@ function(fw_test_target target)
   # under test keeps the build type's flags.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>
                                            $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  # GCC 12 at -O1 takes the copy in std::string's operator+ for one past its
+  # small buffer (false -Warray-bounds and -Wstringop-overflow in
+  # char_traits); test objects only.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
 endfunction()
 
 function(fw_add_all_tests)

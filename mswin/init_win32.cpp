@@ -178,7 +178,8 @@ void show_intro() {
 // one type; the registry calls each with the arguments of its prototype.
 template <typename F>
 int (*script_fn(F *f))(void) {
-  return reinterpret_cast<int (*)(void)>(f);
+  // Through void (*)(void), the type that holds any function unchecked.
+  return reinterpret_cast<int (*)(void)>(reinterpret_cast<void (*)(void)>(f));
 }
 struct ScriptRow {
   const char *name;

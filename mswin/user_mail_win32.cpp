@@ -17,7 +17,9 @@
 #include "mswin/mw_user_api.h"
 #include "screen/objects.h"
 
-extern "C" mw_mail_slot_fns mw_mail_slot{};
+extern "C" {
+mw_mail_slot_fns mw_mail_slot{};
+}
 
 namespace {
 

@@ -188,10 +188,12 @@ TEST_F(DemoReportsPrinted, PostScriptAndPdfShowBlackTextOnWhite) {
     const std::string ps = print(std::string(invocation) + " driver=postscript", "r.ps");
     // Every colour the PostScript sets is black.
     std::ifstream in(ps);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
       if (line.find("setgray") != std::string::npos || line.find("setrgbcolor") != std::string::npos ||
-          line.find("setcolor") != std::string::npos)
+          line.find("setcolor") != std::string::npos) {
         EXPECT_EQ(line.find_first_not_of("0 "), line.find("set")) << line;
+      }
+    }
     ASSERT_EQ(fw::test::run_program(tool("gs"), {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r60",
                                                 "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + path("ps.png"), ps})
                   .status,

@@ -412,7 +412,7 @@ HRESULT com_invoke_put(com_object_wrapper *w, const std::string &name, com_call_
   std::vector<VARIANT> all(args.slots.size() + 1);
   VARIANT &first = all[0];
   VariantInit(&first);
-  VARTYPE declared = e->result_vt == VT_USERDEFINED || e->result_vt == 0 ? VT_BSTR : e->result_vt;
+  VARTYPE declared = e->result_vt == VT_USERDEFINED || e->result_vt == 0 ? VARTYPE{VT_BSTR} : e->result_vt;
   if (declared == VT_VARIANT || (v.kind == VV_AUTOMATION && declared == VT_BSTR)) declared = VT_VARIANT;
   if (com_value_to_variant(&v, declared, &first, nullptr) != 0) {
     VariantClear(&first);

@@ -389,7 +389,7 @@ int com_value_to_variant(const vorl_value *value, VARTYPE vt, VARIANT *target, s
   if (sources.empty()) sources.emplace_back();
   if (byref) return put(base, sources[0], V_BYREF(target));
   if (base == VT_VARIANT) return put(VT_VARIANT, sources[0], target);
-  V_VT(target) = base == VT_USERDEFINED ? VT_BSTR : base;
+  V_VT(target) = base == VT_USERDEFINED ? VARTYPE{VT_BSTR} : base;
   return put(base, sources[0], &target->llVal);
 }
 

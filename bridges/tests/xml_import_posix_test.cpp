@@ -39,7 +39,7 @@ class XmlImport : public ExchangeTest {
     scr_walk(
         exe_current_screen(),
         [](int kind, void *object, void *) {
-          if (kind == OBJ_FIELD) EXPECT_GE(edit_clear_field_array(static_cast<fld_record *>(object), 1), 0);
+          if (kind == OBJ_FIELD) { EXPECT_GE(edit_clear_field_array(static_cast<fld_record *>(object), 1), 0); }
           return 0;
         },
         nullptr);

@@ -125,7 +125,7 @@ TEST_F(Fetch, ASecondExecuteKeepsTheColumnsUnlessTheEngineAsks) {
     Results again(eng, {names(2)});
     dm_dbms("EXECUTE k");
     EXPECT_EQ(eng.calls_of(DBM_OP_DESC_COUNT).size(), caps ? 2u : 1u);
-    if (!caps) EXPECT_EQ(dbm_find_cursor("k")->columns, first);
+    if (!caps) { EXPECT_EQ(dbm_find_cursor("k")->columns, first); }
     EXPECT_EQ(column("name", 3), (std::vector<std::string>{"n1", "n2", ""}));
     ASSERT_EQ(dm_dbms("CLOSE CURSOR k"), 0);
   }

@@ -113,7 +113,7 @@ TEST_F(RowStoreTest, ContinuePastAFullLastPageKeepsItShown) {
   ASSERT_EQ(run("RUN DELETE FROM t WHERE qty > 20"), 0);
   for (bool store : {false, true}) {
     SCOPED_TRACE(store);
-    if (store) ASSERT_EQ(run("STORE FILE"), 0);
+    if (store) { ASSERT_EQ(run("STORE FILE"), 0); }
     ASSERT_EQ(run("SQL SELECT qty FROM t ORDER BY qty"), 0);
     ASSERT_EQ(run("CONTINUE"), 0);
     EXPECT_EQ(qtys(), "11,12,13,14,15,16,17,18,19,20");

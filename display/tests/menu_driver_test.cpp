@@ -65,7 +65,7 @@ class MenuDriverTest : public DisplayTest {
     ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", m), 0);
     for (auto &r : rows) {
       ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", m, -1, std::atoi(r[1]), r[0]), 0);
-      if (r.size() > 2) ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", m, r[0], MNI_LABEL, 0, r[2]), 0);
+      if (r.size() > 2) { ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", m, r[0], MNI_LABEL, 0, r[2]), 0); }
     }
   }
 };

@@ -282,7 +282,7 @@ TEST_F(TabDeckTest, AMovedWidgetLeavesItsCardAndJoinsAnotherOnlyWhenAsked) {
   obj_box *decks[] = {left, right};
   for (const Case &c : cases) {
     fld_record *w = add_field(s_, 5, c.from_deck == 1 ? 35 : 5, 4, "w");
-    if (c.from_deck >= 0) ASSERT_EQ(tab_attach_to_card(decks[c.from_deck], nullptr, nullptr, w), 0);
+    if (c.from_deck >= 0) { ASSERT_EQ(tab_attach_to_card(decks[c.from_deck], nullptr, nullptr, w), 0); }
     w->elems[0].col = static_cast<uint8_t>(c.col);
     EXPECT_EQ(tab_rehome_widget(w, c.flags), 0);
     tab_card *now = tab_card_of_widget(w);

@@ -100,7 +100,7 @@ bool load_map(lib8 *L) {
   unsigned char h[16];
   if (!read_at(L, L->map_offset, h, 16)) return false;
   const long length = static_cast<long>(be::get_u32(h + 6));
-  if (h[0] != AU_MAP || be::get_u16(h + 2) != 0 || length < 16 || L->map_offset + length > file_size)
+  if (h[0] != AU_MAP || be::get_u16(h + 2) != 0 || length < 16 || static_cast<long long>(L->map_offset) + length > file_size)
     return damaged(L);
   L->trailer_offset = static_cast<long>(be::get_u32(h + 12));
   if (L->trailer_offset % 16 || L->trailer_offset < L->info_end || L->trailer_offset + 6 > file_size)

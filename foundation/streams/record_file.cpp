@@ -95,7 +95,7 @@ int cf_write_header(cfile *s, const cf_record_header *h) {
     fw::be::put_u16(b + 4, h->count);
     return cf_write(s, b, CF_SHORT_HEADER) == CF_SHORT_HEADER ? 0 : -1;
   }
-  if (h->length < 0 || h->length > 0xFFFFFFFFL) return -1;
+  if (h->length < 0 || (static_cast<unsigned long long>(h->length) >> 32) != 0) return -1;
   fw::be::put_u16(b + 4, h->count);
   fw::be::put_u32(b + 6, static_cast<uint32_t>(h->length));
   return cf_write(s, b, CF_LONG_HEADER) == CF_LONG_HEADER ? 0 : -1;

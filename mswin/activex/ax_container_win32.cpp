@@ -371,11 +371,6 @@ ax_site *site_of_widget(fld_record *widget) {
   return site_of_rec(f);
 }
 
-ax_site *ax_site_of_id(int id) {
-  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
-  return r && r->kind == OBJ_FIELD ? site_of_widget(static_cast<fld_record *>(r->object)) : nullptr;
-}
-
 }  // namespace
 
 // ---- the site ----

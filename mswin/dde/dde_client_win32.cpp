@@ -352,11 +352,17 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
       linked = true;  // the item handle is freed below
     }
   }
-  request_into(conv, item, name, screen);
+  // The advise loop starts before the item is read. Some servers post an
+  // acknowledgement after a request's data besides: it would answer an
+  // advise start that followed at once in its place, and the advise's own
+  // answer then came unasked, which left the client without the loop (and
+  // every later value of a hot link lost). No change between the two goes
+  // unseen either.
   if (mode == MW_DDE_WARM || mode == MW_DDE_HOT)
     DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, mode == MW_DDE_WARM ? XTYP_ADVSTART | XTYPF_NODATA
                                                                              : XTYP_ADVSTART,
                          kTimeout, nullptr);
+  request_into(conv, item, name, screen);
   if (existed) {
     dde_free_hsz(service);
     dde_free_hsz(topic);

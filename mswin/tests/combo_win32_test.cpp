@@ -226,7 +226,7 @@ TEST_F(MwCombos, AnEmptyListClosesItsDropDownAtOnceAndQueuesAGotoField) {
   EXPECT_FALSE(has(q, kOptdn));
   // The packet names the empty option menu.
   for (size_t i = 0; i + 3 < q.size(); ++i)
-    if (q[i] == PI_KEY_GOTO_FIELD) EXPECT_EQ(q[i + 3], pi_field_number(slot("empty")));
+    if (q[i] == PI_KEY_GOTO_FIELD) { EXPECT_EQ(q[i + 3], pi_field_number(slot("empty"))); }
 }
 
 TEST_F(MwCombos, ADropDownOpensTheMenuAndAnAcceptedChoiceGoesToTheField) {

@@ -101,11 +101,11 @@ scr_record *grids_screen() {
     fld_make_scrolling(f, 100, 0, 1);
     EXPECT_EQ(grid_add_member(b, f, -1), 0);
     // Tips: every amount has the member's; one pick has its own.
-    if (std::string(m.name) == "amount") EXPECT_EQ(ext_edit_set_str(&f->ext, 119, "Amount in pence"), 0);
+    if (std::string(m.name) == "amount") { EXPECT_EQ(ext_edit_set_str(&f->ext, 119, "Amount in pence"), 0); }
     if (std::string(m.name) == "pick") {
       prop_occ_node *tips = prop_occ_new(f, 66);
       EXPECT_NE(tips, nullptr);
-      if (tips) EXPECT_GE(prop_occ_set(tips, 3, "The third pick"), 0);
+      if (tips) { EXPECT_GE(prop_occ_set(tips, 3, "The third pick"), 0); }
     }
   }
   grid_layout_columns(b);

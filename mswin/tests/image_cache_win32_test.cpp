@@ -194,7 +194,7 @@ TEST_F(ImageCacheWin, OldBitmapColorsKeepBlackWhenShrinking) {
     Canvas canvas(1, 1, 0x808080);
     img_draw(canvas.dc, nullptr, rect, e);
     EXPECT_EQ(GetStretchBltMode(canvas.dc), c.mode) << c.option;
-    if (c.mode == BLACKONWHITE) EXPECT_EQ(canvas.pixel(0, 0), c.pixel) << c.option;
+    if (c.mode == BLACKONWHITE) { EXPECT_EQ(canvas.pixel(0, 0), c.pixel) << c.option; }
   }
   ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_OLD_BITMAP_COLORS, 0), 0);
   fw::props::registry_reset();

@@ -78,7 +78,7 @@ class MwMenus : public mwtest::ScreenTest {
 
   static void item(const char *menu, const char *name, int type, const char *label = nullptr) {
     ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", menu, -1, type, name), 0) << name;
-    if (label) ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", menu, name, MNI_LABEL, 0, label), 0) << name;
+    if (label) { ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", menu, name, MNI_LABEL, 0, label), 0) << name; }
   }
   static void change(const char *menu, const char *name, int property, int value, const char *text = nullptr) {
     ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", menu, name, property, value, text), 0) << name;

@@ -132,9 +132,10 @@ TEST_F(MwDriver, StartupPlacement) {
     EXPECT_EQ(IsWindowVisible(frame()) != 0, c.visible);
     EXPECT_EQ(IsIconic(frame()) != 0, c.iconic);
     EXPECT_EQ(IsZoomed(frame()) != 0, c.zoomed);
-    if (c.iconic) EXPECT_NE(GetActiveWindow(), frame());
+    if (c.iconic) { EXPECT_NE(GetActiveWindow(), frame()); }
   }
-  WINDOWPLACEMENT wp{sizeof wp};
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
   start("[Stelmaran Options]\nNormalSize=400 300\nNormalPosition=20 30\n", SW_SHOWNORMAL);
   GetWindowPlacement(frame(), &wp);
   EXPECT_EQ(wp.rcNormalPosition.left, 20);

@@ -65,7 +65,7 @@ TEST_F(MwPlain, ChooseIniTakesTheOptionOutOfTheArguments) {
     SCOPED_TRACE(c.in.back());
     ASSERT_EQ(argc, static_cast<int>(c.out.size()));
     for (size_t i = 0; i < c.out.size(); ++i) EXPECT_STREQ(argv[i], c.out[i]);
-    if (c.out.size() < c.in.size()) EXPECT_EQ(argv[argc], nullptr);
+    if (c.out.size() < c.in.size()) { EXPECT_EQ(argv[argc], nullptr); }
     EXPECT_STREQ(mw_globals_get()->ini_path, c.ini);
     EXPECT_STREQ(mw_globals_get()->app_name, c.app);
     EXPECT_STREQ(cfg_ini_name(), c.ini);

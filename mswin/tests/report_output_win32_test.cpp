@@ -94,7 +94,7 @@ TEST_F(WindowsServicesTest, PixelsPerTwipComeFromTheScreen) {
   const int dpi = GetDeviceCaps(screen_dc(), LOGPIXELSX);
   EXPECT_DOUBLE_EQ(x, dpi / 1440.0);
   EXPECT_DOUBLE_EQ(y, GetDeviceCaps(screen_dc(), LOGPIXELSY) / 1440.0);
-  if (dpi == 96) EXPECT_NEAR(x, 0.0666, 0.0001);
+  if (dpi == 96) { EXPECT_NEAR(x, 0.0666, 0.0001); }
 }
 
 TEST_F(WindowsServicesTest, TextMeasuresInTwipsAndEightyPercentForTheDefaultSize) {
@@ -512,7 +512,7 @@ TEST_F(WindowsPrinterTest, TheDefaultPrinterPrintsToTheOutputFile) {
     l.text(2, 20, page == 0 ? "Invoice 3005" : "Total 42.00");
     l.piece(2, 20, RWD_LINE_HORIZONTAL);
     ASSERT_EQ(end(d, l), 0);
-    if (page == 0) ASSERT_EQ(rwd_device_new_page(d), 0);
+    if (page == 0) { ASSERT_EQ(rwd_device_new_page(d), 0); }
   }
   EXPECT_EQ(c->x_origin, static_cast<int>(1440 * static_cast<double>(c->x_scale)));
   rwd_device_close(d);
@@ -614,7 +614,7 @@ TEST_F(WindowsPrinterTest, ThreePagesLeaveTheLastOnTheClipboard) {
     TestLine l;
     l.text(1, 10, "Page");
     ASSERT_EQ(end(d, l), 0);
-    if (page < 2) ASSERT_EQ(rwd_device_new_page(d), 0);
+    if (page < 2) { ASSERT_EQ(rwd_device_new_page(d), 0); }
   }
   const rwd_page_setup p = *setup(d);
   rwd_device_close(d);

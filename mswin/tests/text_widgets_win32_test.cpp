@@ -153,8 +153,9 @@ TEST_F(MwTexts, TextFieldsGetMultitextWindowsWithTheirStyles) {
     EXPECT_EQ(state(w)->visible_lines, c.visible);
     EXPECT_EQ(SendMessageA(w, EM_GETLINECOUNT, 0, 0), c.lines);
     // A word-wrapped control measures its lines in pixels itself.
-    if (!(state(w)->flags & MT_F_WRAP))
+    if (!(state(w)->flags & MT_F_WRAP)) {
       EXPECT_EQ(state(w)->line_width, pi_element_display_length(slot(c.name)->element));
+    }
     EXPECT_EQ(state(w)->record, slot(c.name));
   }
   EXPECT_TRUE(state(window("wrapped"))->flags & MT_F_WRAP);

@@ -130,7 +130,7 @@ TEST_F(PrintTest, TheDriverAndTheIntegersComeFromTheFile) {
     SCOPED_TRACE(c.what);
     fw::report::state().print = PrintState{};
     fs::remove(path("rwviewpr.ini"));
-    if (c.exists) ASSERT_NO_FATAL_FAILURE(settings(c.file));
+    if (c.exists) { ASSERT_NO_FATAL_FAILURE(settings(c.file)); }
     rwv_printer_settings_load();
     EXPECT_EQ(ps().text[fw::report::PT_DRIVER], c.driver);
     EXPECT_EQ(ps().print_driver, c.print_driver);

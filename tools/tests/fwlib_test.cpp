@@ -158,7 +158,7 @@ TEST_F(Fwlib, RacingCompactionsLoseNothing) {
       runs[0] = fwlib("compact " + lib);
       other.join();
       for (const ToolRun &r : runs)
-        if (r.status != 0) EXPECT_NE(r.out.find("lock"), std::string::npos) << r.out;
+        if (r.status != 0) { EXPECT_NE(r.out.find("lock"), std::string::npos) << r.out; }
       ToolRun list = fwlib("list " + lib);
       ASSERT_EQ(list.status, 0) << list.out;
       for (int i = 0; i < kMembers; ++i)

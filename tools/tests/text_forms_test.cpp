@@ -371,7 +371,7 @@ TEST(TextForms, NameLines) {
   for (const row &r : rows) {
     std::string name;
     EXPECT_EQ(parse_name_line(r.line, r.key, name), r.ok) << r.line;
-    if (r.ok) EXPECT_EQ(name, r.name) << r.line;
+    if (r.ok) { EXPECT_EQ(name, r.name) << r.line; }
   }
 }
 

@@ -10,9 +10,9 @@
 #include "bridges/mail/mapi_records.h"
 
 #ifdef _WIN32
-#define EXPORT extern "C" __declspec(dllexport)
+#define DOUBLE_EXPORT extern "C" __declspec(dllexport)
 #else
-#define EXPORT extern "C" __attribute__((visibility("default")))
+#define DOUBLE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
 namespace {
@@ -48,16 +48,16 @@ std::string recip(const MapiRecipDesc &r) {
 
 }  // namespace
 
-EXPORT void mapi_double_reset(void) { g = Double{}; }
+DOUBLE_EXPORT void mapi_double_reset(void) { g = Double{}; }
 // The next result of a call ("MAPILogon", "MAPISendMail" ...); unanswered calls succeed.
-EXPORT void mapi_double_answer(const char *call, ULONG result) { g.answers[call].push_back(result); }
+DOUBLE_EXPORT void mapi_double_answer(const char *call, ULONG result) { g.answers[call].push_back(result); }
 // A text MAPIResolveName resolves; others give MAPI_E_UNKNOWN_RECIPIENT.
-EXPORT void mapi_double_name(const char *text, const char *name, const char *address) {
+DOUBLE_EXPORT void mapi_double_name(const char *text, const char *name, const char *address) {
   g.names[text] = {name ? name : "", address ? address : ""};
 }
-EXPORT const char *mapi_double_log(void) { return g.log.c_str(); }
+DOUBLE_EXPORT const char *mapi_double_log(void) { return g.log.c_str(); }
 
-EXPORT ULONG MAPILogon(ULONG_PTR parent, LPSTR profile, LPSTR password, FLAGS flags, ULONG, LPLHANDLE session) {
+DOUBLE_EXPORT ULONG MAPILogon(ULONG_PTR parent, LPSTR profile, LPSTR password, FLAGS flags, ULONG, LPLHANDLE session) {
   char f[32];
   std::snprintf(f, sizeof f, "0x%x", unsigned(flags));
   line("MAPILogon parent=" + std::to_string(parent) + " profile=" + s(profile) + " password=" + s(password) +
@@ -67,12 +67,12 @@ EXPORT ULONG MAPILogon(ULONG_PTR parent, LPSTR profile, LPSTR password, FLAGS fl
   return rc;
 }
 
-EXPORT ULONG MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG) {
+DOUBLE_EXPORT ULONG MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG) {
   line("MAPILogoff session=" + std::to_string(session));
   return answer("MAPILogoff", 0);
 }
 
-EXPORT ULONG MAPIResolveName(LHANDLE session, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMapiRecipDesc *out) {
+DOUBLE_EXPORT ULONG MAPIResolveName(LHANDLE session, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMapiRecipDesc *out) {
   line("MAPIResolveName session=" + std::to_string(session) + " name=" + s(name));
   *out = nullptr;
   auto it = g.names.find(s(name));
@@ -91,13 +91,13 @@ EXPORT ULONG MAPIResolveName(LHANDLE session, ULONG_PTR, LPSTR name, FLAGS, ULON
   return 0;
 }
 
-EXPORT ULONG MAPIFreeBuffer(LPVOID buffer) {
+DOUBLE_EXPORT ULONG MAPIFreeBuffer(LPVOID buffer) {
   line("MAPIFreeBuffer");
   std::free(buffer);
   return 0;
 }
 
-EXPORT ULONG MAPISendMail(LHANDLE session, ULONG_PTR parent, lpMapiMessage m, FLAGS flags, ULONG) {
+DOUBLE_EXPORT ULONG MAPISendMail(LHANDLE session, ULONG_PTR parent, lpMapiMessage m, FLAGS flags, ULONG) {
   std::string t = "MAPISendMail session=" + std::to_string(session) + " parent=" + std::to_string(parent) +
                   " flags=" + std::to_string(flags) + " subject=" + s(m->lpszSubject) + " note=" + s(m->lpszNoteText) +
                   " mflags=" + std::to_string(m->flFlags) + " orig=" + (m->lpOriginator ? recip(*m->lpOriginator) : "-") +
