@@ -96,9 +96,6 @@ void sbar_put_text(int index, int column, int length, const char *text);
 int sbar_section_of_kind(int kind);
 int sbar_section_span(int index, int *first, int *last);
 void sbar_update_clock(void);
-// The key reader's insert (nonzero) or overwrite mode: overlay sections
-// show "OVR" in overwrite mode.
-void sbar_set_insert_mode(int on);
 
 // Display buffer and dirty ranges.
 void disp_dirty_rect(int first_row, int first_col, int last_row, int last_col);

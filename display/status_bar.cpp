@@ -281,15 +281,6 @@ const char *sm_sb_gettext(int index) {
 
 sbar_bar *sbar_current(void) { return disp_state().status_bar.current; }
 
-void sbar_set_insert_mode(int on) {
-  disp_state().status_bar.insert_mode = on != 0;
-  sbar_bar *b = disp_state().status_bar.current;
-  if (!b) return;
-  const char *text = on ? "" : "OVR";
-  for (size_t i = 0; i < b->sections.size(); ++i)
-    if (b->sections[i].kind == SBS_OVERLAY) sm_sb_settext(static_cast<int>(i), text);
-}
-
 void sbar_update_clock(void) {
   sbar_bar *b = disp_state().status_bar.current;
   if (!b) return;

@@ -446,7 +446,6 @@ void key_input_reset(void) {
 int key_toggle_insert(void) {
   KeyState &k = keys();
   k.insert_mode = !k.insert_mode;
-  sbar_set_insert_mode(k.insert_mode);
   if (reg_func_entry *row = reg_hook(INSCRSR_FUNC)) reg_invoke(INSCRSR_FUNC, row, k.insert_mode, nullptr);
   return k.insert_mode;
 }
@@ -462,7 +461,6 @@ int key_set_insert_mode(int on) {
   KeyState &k = keys();
   const int before = k.insert_mode;
   k.insert_mode = on != 0;
-  sbar_set_insert_mode(k.insert_mode);
   return before;
 }
 int key_add_mode(void) { return keys().add_mode; }

@@ -664,21 +664,11 @@ TEST(OrderEntryEndToEnd, TabsAlongTheOrderLinesOnTheBuiltInEngine) {
 }
 
 // Session 10: the application's menu on the bar shows its letter, and its
-// items' status texts fit the line; the status line marks overwrite.
+// items' status texts fit the line.
 void menu_letters_and_texts(const OrderEntryDb &db) {
   Session s(db.environment);
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
-  // INSERT switches typing to overwrite: the status line's right end says
-  // "OVR" meanwhile.
-  const std::string INSERT = "\033[2~";
-  s.send(INSERT);
-  ASSERT_TRUE(s.wait_until([&](const std::string &) {
-    const std::string line = s.row_with("Name of the customer");
-    return line.find_last_not_of(' ') != std::string::npos && line.rfind("OVR") == line.find_last_not_of(' ') - 2;
-  })) << s.text();
-  s.send(INSERT);
-  ASSERT_TRUE(s.wait_gone("OVR")) << s.text();
   s.send(F10);
   ASSERT_TRUE(s.wait_for("System menu")) << s.text();
   // "Orders", not the current item, shows its "r" otherwise than its other
