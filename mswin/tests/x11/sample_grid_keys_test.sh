@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Keys without a character in the sample's stock grid on a real X server:
 # formwork.exe runs the sample application; F7 opens the stock grid, whose
-# first cell's editor holds "A-100". Alt+Down and Alt+Up, which the screen
-# leaves unbound, type nothing into the cell (neither "(" nor "&", the
-# characters of their virtual keys) and leave the editor where it is;
-# a letter then still reaches the cell. On the Delivery combo box Alt+Down
+# first cell's editor holds "A-100"; Tab takes it to the name "bolts".
+# Alt+Down and Alt+Up, which the screen leaves unbound, type nothing into
+# the cell (neither "(" nor "&", the characters of their virtual keys, nor
+# a Tab) and leave the editor where it is; a letter then still reaches it. On the Delivery combo box Alt+Down
 # drops its list down. Screenshots go to ARTIFACT-DIR (sample_grid_keys.png,
 # sample_grid_combo.png).
 #
@@ -41,14 +41,19 @@ else
   exit 1
 fi
 
-# Each key is followed by a letter: once the letter shows, the key before it
-# has been read too (the queue keeps their order).
+# Tab takes the editor on to the name "bolts" (12 characters wide, so a
+# letter more does not fill it and move on). The keys are followed by a
+# letter: once the letter shows, the keys before it have been read too (the
+# queue keeps their order).
+press Tab
+name_editor='^QuorvexMultitext\t2\t1\t[-0-9,]+\t'
+wait_for_line "${name_editor}bolts *\$" || fail "Tab did not take the editor on to the name"
 press alt+Down alt+Up End
 press x
-if wait_for_line "${editor}A-100x *\$"; then
+if wait_for_line "${name_editor}boltsx *\$"; then
   echo "ok: Alt+Down and Alt+Up typed nothing; the letter after them reached the cell"
 else
-  fail "the first cell does not hold A-100x after Alt+Down, Alt+Up, End and x:"
+  fail "the name cell does not hold boltsx after Alt+Down, Alt+Up, End and x:"
   show_program
 fi
 mkdir -p "$artifacts"

@@ -3,7 +3,8 @@
 # no formwork.ini in the Windows directory. First formwork.exe as the build
 # leaves it, its formwork.ini beside it: the frame carries the title that
 # file gives and the sample's main screen shows without a message box.
-# Then a copy of the program alone in a folder, with no ini file anywhere:
+# Then a copy of the program with its libraries in a folder of its own, with
+# no ini file anywhere:
 # it starts as well, on the defaults, and shows no box either.
 # Screenshots go to ARTIFACT-DIR (sample_start.png, sample_start_bare.png).
 #
@@ -47,7 +48,7 @@ started_without_box sample_start.png
 # frame then takes the engine's default ini name for its title.
 bash "$session" stop "$work/session" >/dev/null
 mkdir -p "$work/bare"
-cp "$formwork" "$work/bare/"
+cp "$formwork" "$(dirname "$formwork")"/*.dll "$work/bare/"
 formwork="$work/bare/$(basename "$formwork")"
 title=zuvl5w32
 start_formwork main accounts
