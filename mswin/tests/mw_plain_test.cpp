@@ -66,7 +66,9 @@ TEST_F(MwPlain, ChooseIniTakesTheOptionOutOfTheArguments) {
     SCOPED_TRACE(c.in.back());
     ASSERT_EQ(argc, static_cast<int>(c.out.size()));
     for (size_t i = 0; i < c.out.size(); ++i) EXPECT_STREQ(argv[i], c.out[i]);
-    if (c.out.size() < c.in.size()) EXPECT_EQ(argv[argc], nullptr);
+    if (c.out.size() < c.in.size()) {
+      EXPECT_EQ(argv[argc], nullptr);
+    }
     EXPECT_STREQ(mw_globals_get()->ini_path, c.ini);
     EXPECT_STREQ(mw_globals_get()->app_name, c.app);
     EXPECT_STREQ(cfg_ini_name(), c.ini);
@@ -213,11 +215,9 @@ TEST_F(MwPlain, MissingIniWarnsOnlyWhenTheFileWasWanted) {
     pi_driver_options block{0, -1, nullptr};
     mw_read_options(&block);
     SCOPED_TRACE(std::string(c.args.back()) + (c.windows_file ? " windows" : "") + (c.bin_file ? " bin" : ""));
-    if (c.warned)
-      EXPECT_EQ(g_printed, std::string("Problem opening or reading initialization file \"") +
-                               mw_globals_get()->ini_path + "\"\n");
-    else
-      EXPECT_EQ(g_printed, "");
+    const std::string warning = std::string("Problem opening or reading initialization file \"") +
+                                mw_globals_get()->ini_path + "\"\n";
+    EXPECT_EQ(g_printed, c.warned ? warning : std::string());
     EXPECT_EQ(block.flags, 0xCu);  // the defaults either way
     EXPECT_EQ(block.move_threshold, 10);
     if (c.windows_file) std::remove((dir_ / c.windows_file).c_str());
