@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a header of a layer above it. A lower layer
 # reaches up only through the hook slots it declares (foundation/hooks/ and
-# the slots beside their callers), filled in at start-up; docs/development.md
+# the slots beside their callers), filled in at start-up; docs/architecture.md
 # describes the layers. Every file of a folder is checked, its tests too:
 # a test that needs an upper layer belongs to that layer's tests.
 # Prints each offending include as FILE:LINE: TEXT.
@@ -58,7 +58,7 @@ done
 if [ -n "$all" ]; then
   # A file under two rules (the SQL engine is also in dbms/) shows once.
   sort -u <<<"${all%$'\n'}"
-  echo "a lower layer includes an upper layer's header: call up through a hook slot (docs/development.md)" >&2
+  echo "a lower layer includes an upper layer's header: call up through a hook slot (docs/architecture.md)" >&2
   exit 1
 fi
 echo "no folder includes a header of a layer above it"
