@@ -16,6 +16,10 @@ namespace {
 
 bool printable(int b) { return !(b < 32 || b == 127 || (b >= 128 && b <= 159) || b == 255); }
 
+// The last byte of the window driver's key: its modifiers (Shift 2, Ctrl 4,
+// Alt 8) with bit 0 set.
+bool is_modifier_byte(int b) { return b > 0 && b < 16 && (b & 1); }
+
 bool active(const key_xlate_table *t) { return (t->flags & KEY_TABLE_ACTIVE) && t->n_rows > 0; }
 
 // Narrows the window of a table to the rows holding `byte` at column `depth`;
@@ -86,6 +90,10 @@ SeqResult seq_feed(int byte) {
     return SEQ_READY;
   }
   const int depth = k.depth;
+  if (k.skip_modifiers) {
+    k.skip_modifiers = false;
+    if (depth == 0 && is_modifier_byte(byte)) return SEQ_NEED_MORE;
+  }
   if (depth == 0) {
     if (printable(byte)) {
       k.unget.push_back(byte);
@@ -135,12 +143,17 @@ SeqResult seq_feed(int byte) {
     return SEQ_NEED_MORE;
   }
   k.depth = 0;
-  if (k.best >= 0) {
+  if (k.best > 0) {
     k.unget.push_back(k.best);
     k.best = -1;
     k.replay = k.pending_count > 0 ? 0 : -1;
     return SEQ_READY;
   }
+  // A sequence led by a 0 is the window driver's key (0, virtual key,
+  // modifiers): one no table knows is dropped whole, so that neither its
+  // virtual key nor its modifier byte is read as a character or a key.
+  if (k.best == 0 && depth == 1 && k.replay < 0) k.skip_modifiers = true;
+  k.best = -1;
   k.pending_count = 0;
   k.replay = -1;
   return SEQ_NEED_MORE;

@@ -48,7 +48,9 @@ struct KeyState {
   key_xlate_table *appended = nullptr;  // matched after the list: the mouse driver's announcing sequence
   std::map<const key_xlate_table *, TableMatch> match;
   int depth = 0;
-  int best = -1;  // the complete key matched so far in the sequence, -1 none (0 is a key: a NUL byte)
+  int best = -1;  // the complete key matched so far in the sequence, -1 none; 0 (a NUL byte) is
+                  // delivered but, at a dead end, counts as none: its bytes are dropped, not replayed
+  bool skip_modifiers = false;  // a driver key of an unknown virtual key: its modifier byte comes next
   unsigned char pending[8] = {};
   int pending_count = 0;
   int replay = -1;

@@ -142,6 +142,9 @@ struct DriverState {
   bool cleaned = false;
   int timer_period_ms = 60000;  // longest Windows period (tests lower it)
   std::string windows_dir;      // in place of the system's (tests)
+  std::string program_dir;      // in place of the program's own folder (tests)
+  bool ini_optional = false;    // the ini file is the engine's default, chosen for want of
+                                // another: when it is absent, the defaults serve silently
 };
 DriverState &state();
 

@@ -82,12 +82,38 @@ std::string windows_directory() {
   return {};
 }
 
+// The folder the program was started from: where its own ini file is
+// shipped.
+std::string program_directory(const char *argv0) {
+  if (!state().program_dir.empty()) return state().program_dir;
+  std::string path;
+#ifdef _WIN32
+  char module[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
+  if (n > 0 && n < sizeof module) path = module;
+#endif
+  if (path.empty() && argv0) path = argv0;
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 bool file_exists(const std::string &path) {
   if (FILE *f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
     return true;
   }
   return false;
+}
+
+bool in_folder(const std::string &dir, const std::string &file) {
+  return !dir.empty() && (file_exists(dir + "\\" + file) || file_exists(dir + "/" + file));
+}
+
+// Whether the ini file in use exists: a relative name is the profile
+// functions' file in the Windows directory.
+bool ini_exists() {
+  const std::string path = ini_file();
+  return is_absolute(path.c_str()) ? file_exists(path) : in_folder(windows_directory(), path);
 }
 
 // The alias cursor: the next key name and the start of the key list.
@@ -141,6 +167,7 @@ const char *mw_ini_read(const char *section, const char *key, const char *def) {
 
 void mw_set_ini_names(const char *name) {
   mw_globals *g = mw_globals_get();
+  state().ini_optional = false;
   char *app = rt_make_file_name(name, nullptr, ".ini", FN_REMOVE_EXT);
   char *path = rt_make_file_name(name, nullptr, ".ini", FN_ADD_IF_NONE);
   if (app) {
@@ -162,6 +189,7 @@ void mw_choose_ini(int *argc, char **argv) {
   program = program.substr(0, program.find('.'));
 
   std::string name = program;
+  bool named = false;
   const int n = *argc;
   int kept = 1;
   for (int i = 1; i < n; ++i) {
@@ -171,6 +199,7 @@ void mw_choose_ini(int *argc, char **argv) {
       const char *next = i + 1 < n ? argv[i + 1] : nullptr;
       if (next && next[0] != '-' && next[0] != '/') {
         name = next;
+        named = true;
         ++i;
         --*argc;
       }
@@ -180,21 +209,32 @@ void mw_choose_ini(int *argc, char **argv) {
   }
   if (kept < n) argv[kept] = nullptr;
 
+  bool optional = false;
   if (!is_absolute(name.c_str())) {
     std::string file = name;
     if (!has_extension(file)) file += ".ini";
-    std::string dir = windows_directory();
-    if (dir.empty() || (!file_exists(dir + "\\" + file) && !file_exists(dir + "/" + file)))
-      name = cfg_ini_name();
+    if (!in_folder(windows_directory(), file)) {
+      // Not in the Windows directory: the file shipped beside the program,
+      // else the engine's own, which the program can do without unless
+      // the command line named a file.
+      std::string dir = program_directory(argv[0]);
+      if (in_folder(dir, file)) {
+        name = dir + (dir.find('\\') != std::string::npos ? "\\" : "/") + file;
+      } else {
+        optional = !named;
+        name = cfg_ini_name();
+      }
+    }
   }
   mw_set_ini_names(name.c_str());
+  state().ini_optional = optional;
 }
 
 int mw_read_options(void *data) {
   auto *options = static_cast<pi_driver_options *>(data);
   mw_globals *g = mw_globals_get();
   std::string keys = read_growing(kOptions, nullptr, "", 128, 128, 2);
-  if (keys.empty() || keys[0] == '\0') {
+  if ((keys.empty() || keys[0] == '\0') && !(state().ini_optional && !ini_exists())) {
     std::string text = std::string("Problem opening or reading initialization file \"") + ini_file() + "\"";
     sm_err_print(text.c_str(), 1);
   }

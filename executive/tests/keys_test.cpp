@@ -154,9 +154,16 @@ TEST_F(ExecTest, VirtualKeysOfTheWindowDriverBeginWithAZeroByte) {
       {{0, 0x71, 1}, {K_F2}},
       {{0, 0x26, 1, 'z'}, {K_UP, 'z'}},
       {{'a', 0, 0x70, 1, 0, 0x71, 1, 'b'}, {'a', K_HELP, K_F2, 'b'}},
-      // A virtual key the table lacks: the 0 is dropped and the bytes after
-      // it are read again as fresh input.
-      {{0, 'A', 7, 'x'}, {'A', KEY_XMIT, 'x'}},
+      // A key the table lacks is dropped whole, none of its bytes read as
+      // a character or a key: a virtual key no row knows (Shift+Ctrl+A)
+      // with its modifier byte (7, Ctrl G), a known one with modifiers no
+      // row has (Alt+Down: "(" and Tab; Alt+Up: "&" and Tab).
+      {{0, 'A', 7, 'x'}, {'x'}},
+      {{0, 0x28, 9, 'b', 0, 0x26, 9}, {'b'}},
+      {{0, 0x08, 9, 0, 0x71, 1}, {K_F2}},
+      // After a virtual key no row knows, only a modifier byte is taken
+      // for its own; anything else is fresh input.
+      {{0, 'A', 'z', 7}, {'z', KEY_XMIT}},
       // A NUL byte alone is no key.
       {{0}, {}},
   };

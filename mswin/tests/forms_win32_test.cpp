@@ -562,7 +562,9 @@ void record_part(HDC, const RECT *part, void *data) { static_cast<PaintPart *>(d
 
 TEST_F(MwMultiMonitor, AFormSpanningTwoMonitorsPaintsOncePerMonitor) {
   const int monitors = GetSystemMetrics(SM_CMONITORS);
-  if (const char *expect = std::getenv("FW_EXPECT_MONITORS")) { ASSERT_EQ(monitors, std::atoi(expect)); }
+  if (const char *expect = std::getenv("FW_EXPECT_MONITORS")) {
+    ASSERT_EQ(monitors, std::atoi(expect));
+  }
   if (monitors < 2) GTEST_SKIP() << "the display has one monitor";
   EXPECT_NE(mw_globals_get()->flags & MW_F_MULTI_MONITOR, 0u);
   HWND w = window_of(pi_base_window());

@@ -2,6 +2,7 @@
 // reader, alias lists, options, key rules, timer periods and text helpers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,10 +66,49 @@ TEST_F(MwPlain, ChooseIniTakesTheOptionOutOfTheArguments) {
     SCOPED_TRACE(c.in.back());
     ASSERT_EQ(argc, static_cast<int>(c.out.size()));
     for (size_t i = 0; i < c.out.size(); ++i) EXPECT_STREQ(argv[i], c.out[i]);
-    if (c.out.size() < c.in.size()) { EXPECT_EQ(argv[argc], nullptr); }
+    if (c.out.size() < c.in.size()) {
+      EXPECT_EQ(argv[argc], nullptr);
+    }
     EXPECT_STREQ(mw_globals_get()->ini_path, c.ini);
     EXPECT_STREQ(mw_globals_get()->app_name, c.app);
     EXPECT_STREQ(cfg_ini_name(), c.ini);
+  }
+}
+
+// Not in the Windows directory, the program's ini file is the one shipped
+// beside the program; the Windows directory's own comes first.
+TEST_F(MwPlain, ChooseIniFindsTheFileShippedBesideTheProgram) {
+  fw::test::TempDir bin{"mwbin"};
+  std::ofstream(bin / "prog.ini") << "[Stelmaran Options]\nFrameTitle=beside\n";
+  std::ofstream(bin / "other.ini") << "[Stelmaran Options]\nFrameTitle=other beside\n";
+  struct Case {
+    std::vector<const char *> args;
+    const char *windows_ini;  // the file also in the Windows directory, or null
+    const char *title;
+  } cases[] = {
+      {{"prog.exe", "main"}, nullptr, "beside"},
+      {{"prog.exe", "-ini", "other"}, nullptr, "other beside"},
+      {{"prog.exe"}, "prog.ini", "windows"},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    fw::mswin::state().program_dir = bin.path();
+    if (c.windows_ini) std::ofstream(dir_ / c.windows_ini) << "[Stelmaran Options]\nFrameTitle=windows\n";
+    std::vector<char *> argv;
+    for (const char *a : c.args) argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(c.args.size());
+    mw_choose_ini(&argc, argv.data());
+    SCOPED_TRACE(c.args.back());
+    if (!c.windows_ini) {
+      EXPECT_EQ(std::string(mw_globals_get()->ini_path).rfind(bin.path(), 0), 0u) << mw_globals_get()->ini_path;
+    } else {
+      // The profile functions find a bare name in the Windows directory.
+      EXPECT_STREQ(mw_globals_get()->ini_path, c.windows_ini);
+      fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / c.windows_ini).c_str());
+    }
+    EXPECT_STREQ(mw_ini_read("Stelmaran Options", "FrameTitle", ""), c.title);
+    if (c.windows_ini) std::remove((dir_ / c.windows_ini).c_str());
   }
 }
 
@@ -143,6 +183,47 @@ TEST_F(MwPlain, OptionsBlockAndMissingFileWarning) {
   EXPECT_EQ(g_printed, "Problem opening or reading initialization file \"" + dir_ / "absent.ini" + "\"\n");
   EXPECT_EQ(block.flags, 0xCu);  // the defaults
   EXPECT_EQ(block.move_threshold, 10);
+}
+
+// The warning for a missing ini file is shown when the file was wanted:
+// named on the command line, or present without options; the engine's
+// default file, chosen for want of the program's own, may be absent.
+TEST_F(MwPlain, MissingIniWarnsOnlyWhenTheFileWasWanted) {
+  fw::test::TempDir bin{"mwbin"};
+  struct Case {
+    std::vector<const char *> args;
+    const char *windows_file, *bin_file;  // files without options, or null
+    bool warned;
+  } cases[] = {
+      {{"prog.exe", "main"}, nullptr, nullptr, false},
+      {{"prog.exe", "-ini", "missing", "main"}, nullptr, nullptr, true},
+      {{"prog.exe", "main"}, "zuvl5w32.ini", nullptr, true},
+      {{"prog.exe", "main"}, nullptr, "prog.ini", true},
+  };
+  rt_err_print_hook old = rt_set_err_print_hook(capture);
+  for (const Case &c : cases) {
+    SetUp();
+    fw::mswin::state().program_dir = bin.path();
+    if (c.windows_file) std::ofstream(dir_ / c.windows_file) << "[Other]\nx=1\n";
+    if (c.bin_file) std::ofstream(bin / c.bin_file) << "[Other]\nx=1\n";
+    std::vector<char *> argv;
+    for (const char *a : c.args) argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(c.args.size());
+    mw_choose_ini(&argc, argv.data());
+    g_printed.clear();
+    pi_driver_options block{0, -1, nullptr};
+    mw_read_options(&block);
+    SCOPED_TRACE(std::string(c.args.back()) + (c.windows_file ? " windows" : "") + (c.bin_file ? " bin" : ""));
+    const std::string warning = std::string("Problem opening or reading initialization file \"") +
+                                mw_globals_get()->ini_path + "\"\n";
+    EXPECT_EQ(g_printed, c.warned ? warning : std::string());
+    EXPECT_EQ(block.flags, 0xCu);  // the defaults either way
+    EXPECT_EQ(block.move_threshold, 10);
+    if (c.windows_file) std::remove((dir_ / c.windows_file).c_str());
+    if (c.bin_file) std::remove((bin / c.bin_file).c_str());
+  }
+  rt_set_err_print_hook(old);
 }
 
 TEST_F(MwPlain, GeneralOptionsAndPaletteColours) {

@@ -42,12 +42,15 @@ wait_for_line() {
 # Windows: the setup file then names no terminal's video file and the
 # program takes the window driver's video defaults, whose mouse driver is
 # the presentation layer's (with a terminal's, clicks reach no field).
+# With windows_ini=no set by the caller, the Windows directory gets no
+# formwork.ini: the program finds what lies beside it.
 start_formwork() {
   local screen=$1 module=${2:-}
   bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
   display=$(cat "$work/session/display")
-  printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
-    "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+  [ "${windows_ini:-yes}" = no ] ||
+    printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
+      "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
   cd "$work" || exit 1
   env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" ${module:+SMINITVORL=$module} \
     bash "$session" run "$work/session" "$formwork" "$screen"

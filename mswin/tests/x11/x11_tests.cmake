@@ -50,6 +50,19 @@ add_test(NAME X11Session.SampleMenu
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.SampleMenu PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# The start without an ini file in the Windows directory: the one shipped
+# beside the program, then none at all; no message box either way.
+add_test(NAME X11Session.SampleStart
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_start_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.SampleStart PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# Keys without a character in the sample's stock grid and its combo box.
+add_test(NAME X11Session.SampleGridKeys
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_grid_keys_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.SampleGridKeys PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # The sample's chart screen: the chart library's picture in its window.
 add_test(NAME X11Session.ChartShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/chart_shot_test.sh $<TARGET_FILE:wintree>
