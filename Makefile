@@ -7,7 +7,7 @@ GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 ASANBUILD ?= build-asan
 FUZZBUILD ?= build-fuzz
 FUZZ_TIME ?= 20
-FUZZ_TARGETS := library messages messages_disk setup keys video form colours sql calc vorl_source vorl_module devcap components bmp gif metafile image tiff xml_import print_settings
+FUZZ_TARGETS := library messages messages_disk setup keys video form colours sql calc vorl_source vorl_module devcap components bmp gif metafile image tiff xml_import print_settings png jpeg dde clipboard mime
 SAN_ENV := ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp

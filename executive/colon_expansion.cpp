@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "executive/bundles_internal.h"
 #include "executive/field_arrays.h"
@@ -276,6 +277,149 @@ int for_shell(std::string &value, char quote) {
   return 0;
 }
 
+// ---- values of shell commands named by environment variables ----
+
+constexpr int kShellVars = 100;  // expand()'s mode for colon_expand_shell_refs
+std::vector<std::string> *g_shell_values = nullptr;
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_command(char c) { return c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '\n'; }
+
+// A word as the shell passes it on: quotes removed, escapes taken (what is
+// expanded by the shell itself, $ and `, stays as written).
+std::string unquoted(const std::string &word) {
+  std::string out;
+  char quote = 0;
+  for (size_t k = 0; k < word.size(); ++k) {
+    const char c = word[k];
+    if (quote == '\'') {
+      if (c == '\'') quote = 0;
+      else out += c;
+    } else if (quote == '"') {
+      if (c == '"') quote = 0;
+      else if (c == '\\' && k + 1 < word.size() && word[k + 1] && std::strchr("$`\"\\\n", word[k + 1])) out += word[++k];
+      else out += c;
+    } else if (c == '\\' && k + 1 < word.size()) {
+      out += word[++k];
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string base_name(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// When the text ends inside the script word of a shell started with -c
+// ("sh -c 'echo ", "exec bash -e -c \"x; "), that script as the shell gets
+// it so far, into `script`.
+bool in_shell_script(const std::string &text, std::string &script) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (quote) {
+      word += c;
+      if (c == '\\' && quote == '"' && k + 1 < text.size()) word += text[++k];
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\\' && k + 1 < text.size()) {
+      word += c;
+      word += text[++k];
+      in_word = true;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+      word += c;
+      in_word = true;
+    } else if (blank(c) || ends_command(c)) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+      if (ends_command(c)) words.clear();
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote == '`') return false;
+  // Before the command: assignments and the programs that run the next word.
+  size_t w = 0;
+  for (; w < words.size(); ++w) {
+    const std::string name = unquoted(words[w]);
+    const size_t eq = name.find('=');
+    const bool assignment = eq != std::string::npos && eq > 0 && name[0] != '-';
+    if (!assignment && name != "exec" && name != "env" && name != "nohup" && name != "command" && name != "nice" &&
+        name != "time")
+      break;
+  }
+  if (w >= words.size()) return false;
+  static const char *const shells[] = {"sh", "bash", "dash", "ksh", "zsh", "ash", "mksh"};
+  const std::string program = base_name(unquoted(words[w]));
+  bool shell = false;
+  for (const char *s : shells) shell = shell || program == s;
+  if (!shell) return false;
+  // Its options up to the word being read; the first word after them is the
+  // script when one of them was -c.
+  bool c_option = false;
+  for (++w; w < words.size(); ++w) {
+    const std::string option = unquoted(words[w]);
+    if (option == "--" || option.size() < 2 || (option[0] != '-' && option[0] != '+')) return false;
+    if (option[1] == '-') continue;  // a long option
+    if (option.find('c') != std::string::npos && option[0] == '-') c_option = true;
+    if (option.back() == 'o' && ++w == words.size()) return false;  // -o NAME: the name is no script
+  }
+  if (!c_option) return false;
+  script = unquoted(word);
+  return true;
+}
+
+// `text` made to reach the next shell as it stands, inside the quote open there.
+std::string passed_through(char quote, const std::string &text) {
+  std::string out;
+  switch (quote) {
+    case '"':
+      for (char c : text) {
+        if (c == '$' || c == '`' || c == '\\' || c == '"') out += '\\';
+        out += c;
+      }
+      return out;
+    case '\'':
+      for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      return out;
+    default:
+      out = "'";
+      for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      return out + "'";
+  }
+}
+
+// What a shell reading `before` and then this text takes as the value of the
+// variable `name`, as data; a nested shell's script gets the name, not the value.
+int shell_reference(const std::string &before, const std::string &name, std::string &value, int depth) {
+  const char quote = shell_quote_at(before, before.size());
+  std::string script;
+  if (depth < 8 && in_shell_script(before, script)) {
+    std::string inner = value;
+    if (int rc = shell_reference(script, name, inner, depth + 1)) return rc;
+    value = passed_through(quote, inner);
+    return 0;
+  }
+  switch (quote) {
+    case '`': return for_shell(value, quote);  // checked, then put in as it stands
+    case '"': value = "${" + name + "}"; return 0;
+    case '\'': value = "'\"${" + name + "}\"'"; return 0;
+    default: value = "\"${" + name + "}\""; return 0;
+  }
+}
+
 int expand(std::string &work, int field, int occ, int count, int start, bool &changed, Failure &fail,
            int mode) {
   long i = count < 0 ? long(work.size()) - 1 : std::min<long>(start, long(work.size()) - 1);
@@ -307,6 +451,23 @@ int expand(std::string &work, int field, int occ, int count, int start, bool &ch
     if (mode == EDIT_COLON_SHELL && !rendered) {
       rc = for_shell(value, shell_quote_at(work, size_t(i)));
       if (rc) return fail = {rc, next}, rc;
+    }
+    if (mode == kShellVars && g_shell_values) {
+      // A :* value is expanded again before it becomes data.
+      if (star) {
+        char *again = nullptr;
+        rc = edit_colon_expand_mode(&again, value.c_str(), field, occ, -1, 0, nullptr, EDIT_COLON_PLAIN);
+        if (rc) return fail = {rc, next}, rc;
+        if (again) value = again;
+        sm_ffree(again);
+        star = false;
+      }
+      const std::string name = fw::exe::shell_value_name(g_shell_values->size() + 1);
+      std::string data = value;
+      rc = shell_reference(work.substr(0, size_t(i)), name, value, 0);
+      if (rc) return fail = {rc, next}, rc;
+      // A value put in as it stands (in backquotes) needs no variable.
+      if (value.find(name) != std::string::npos) g_shell_values->push_back(data);
     }
     work.replace(size_t(i), end - size_t(i), value);
     changed = true;
@@ -388,3 +549,22 @@ int edit_colon_expand(char **out, const char *text, int field, int occ, int coun
 }
 
 }  // extern "C"
+
+std::string fw::exe::shell_value_name(size_t n) { return "FW_SHELL_VALUE_" + std::to_string(n); }
+
+int fw::exe::colon_expand_shell_refs(std::string &command, int field, int occurrence,
+                                     std::vector<std::string> &values) {
+  values.clear();
+  if (command.find(':') == std::string::npos) return 0;
+  g_shell_values = &values;
+  char *out = nullptr;
+  const int rc = edit_colon_expand_mode(&out, command.c_str(), field, occurrence, -1, 0, nullptr, kShellVars);
+  g_shell_values = nullptr;
+  if (rc) {
+    values.clear();
+    return rc;
+  }
+  if (out) command = out;
+  sm_ffree(out);
+  return 0;
+}

@@ -79,3 +79,19 @@ edit_colon_hook_fn edit_set_colon_hook(edit_colon_hook_fn fn);
 // The default renderer (EDIT_COLON_RENDER and EDIT_COLON_PLACE).
 int edit_colon_render_literal(int op, int arg, void *data);
 }
+
+#include <string>
+#include <vector>
+
+namespace fw::exe {
+// The environment variable a shell command names its n-th value by (1 on).
+std::string shell_value_name(size_t n);
+// Colon-expands a whole shell command so that no shell ever reads a value
+// as code: each value is appended to `values` and the command names it as
+// its environment variable, written for the quotes open where it lands, and
+// for the shell that reads the script of a "sh -c SCRIPT" (also nested) when
+// it lands there. A value inside backquotes must hold no more than letters,
+// digits, . , / _ + - @ : % and blanks and is put in as it stands. 0, or a
+// message number (SM_SHELL_VALUE among others).
+int colon_expand_shell_refs(std::string &command, int field, int occurrence, std::vector<std::string> &values);
+}  // namespace fw::exe

@@ -2,6 +2,7 @@
 // result tables, and forms.
 #include "executive/ctrl_strings.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
 #include "foundation/util/text_scan.h"
 #include "screen/form_readers.h"
 #include "script/registry.h"
@@ -45,63 +47,42 @@ std::string fw::exe::shell_quote(const std::string &word) {
   return out + "'";
 }
 
-namespace {
-using fw::exe::shell_quote;
-
-// Colon-expands a command word by word. A word whose expansion changed is
-// passed to the shell as one quoted word, so that a field value can add
-// neither a command nor further arguments; the author's own words (pipes,
-// redirections, quoting) stay as they are.
-std::string expand_command(const char *command, int *error) {
-  return fw::exe::expand_shell_command(command, 0, 0, error);
+fw::exe::ShellCommand fw::exe::expand_shell_command(const char *command, int field, int occurrence) {
+  ShellCommand c;
+  c.text = command ? command : "";
+  c.error = colon_expand_shell_refs(c.text, field, occurrence, c.values);
+  if (c.error) c.text.clear();
+  return c;
 }
 
-}  // namespace
+fw::exe::ShellValues::ShellValues(const std::vector<std::string> &values) {
+  for (size_t n = 1; n <= values.size(); ++n) {
+    const std::string name = shell_value_name(n);
+    const char *before = std::getenv(name.c_str());
+    saved_.emplace_back(name, before ? before : "\1");
+    rt_putenv((name + "=" + values[n - 1]).c_str());
+  }
+}
 
-std::string fw::exe::expand_shell_command(const char *command, int field, int occurrence, int *error) {
-  if (error) *error = 0;
-  std::string out;
-  const char *p = command;
-  while (*p) {
-    if (*p == ' ' || *p == '\t') {
-      out += *p++;
+fw::exe::ShellValues::~ShellValues() {
+  for (const auto &[name, before] : saved_) {
+    if (before != "\1") {
+      rt_putenv((name + "=" + before).c_str());
       continue;
     }
-    const char *start = p;
-    char quote = 0;
-    while (*p && (quote || (*p != ' ' && *p != '\t'))) {
-      if (quote) {
-        if (*p == quote) quote = 0;
-      } else if (is_quote(*p)) {
-        quote = *p;
-      }
-      ++p;
-    }
-    std::string word(start, size_t(p - start));
-    char *expanded = nullptr;
-    const int rc = word.find(':') == std::string::npos
-                       ? 0
-                       : edit_colon_expand_mode(&expanded, word.c_str(), field, occurrence, -1, 0, nullptr,
-                                                EDIT_COLON_SHELL);
-    if (rc == SM_SHELL_VALUE) {
-      if (error) *error = rc;
-      return "";
-    }
-    if (rc == 0 && expanded) {
-      out += shell_quote(expanded);
-      sm_ffree(expanded);
-    } else {
-      out += word;
-    }
+#ifdef _WIN32
+    _putenv((name + "=").c_str());
+#else
+    unsetenv(name.c_str());
+#endif
   }
-  return out;
 }
 
-namespace {
+int fw::exe::run_shell_command(const ShellCommand &command, int wait) {
+  ShellValues values(command.values);
+  return sm_shell(command.text.c_str(), wait);
+}
 
-int run_shell(const char *command) { return sm_shell(command, 1); }
-
-}  // namespace
 
 extern "C" {
 
@@ -206,13 +187,12 @@ void run_ctrl_string(char *buffer) {
     exe_form_stack_sync();
     switch (*p) {
       case '!': {
-        int refused = 0;
-        std::string command = expand_command(p + 1, &refused);
-        if (refused) {
-          const char *text = sm_msg_get(refused);
+        const fw::exe::ShellCommand command = fw::exe::expand_shell_command(p + 1);
+        if (command.error) {
+          const char *text = sm_msg_get(command.error);
           sm_qui_msg(text ? text : "");
         } else {
-          run_shell(command.c_str());
+          fw::exe::run_shell_command(command, 1);
         }
         return;
       }

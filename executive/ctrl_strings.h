@@ -70,13 +70,35 @@ int km_system(const char *text);
 }
 
 #include <string>
+#include <utility>
+#include <vector>
 namespace fw::exe {
 // A text as one single-quoted shell word.
 std::string shell_quote(const std::string &word);
-// Colon-expands a command word by word; each word the expansion changed
-// becomes one shell-quoted word (the "!" control strings, the script's
-// system and shell statements). A value inside the word's own quotes stays
-// one word for a shell that reads the word again (EDIT_COLON_SHELL); a value
-// that cannot is refused: `*error` gets the message number (else 0).
-std::string expand_shell_command(const char *command, int field = 0, int occurrence = 0, int *error = nullptr);
+// A shell command colon-expanded for running: no value is in its text; each
+// is named there by an environment variable (shell_value_name), which
+// run_shell_command sets while the command runs. A value in the script of
+// "sh -c" reaches that shell as the variable too, so the author's quoted
+// script stays one argument and the value stays data. `error` is the message
+// number of a refused value (else 0).
+struct ShellCommand {
+  std::string text;
+  std::vector<std::string> values;
+  int error = 0;
+};
+ShellCommand expand_shell_command(const char *command, int field = 0, int occurrence = 0);
+// Its values put into the environment for the life of the object, and
+// taken out again after.
+class ShellValues {
+ public:
+  explicit ShellValues(const std::vector<std::string> &values);
+  ~ShellValues();
+  ShellValues(const ShellValues &) = delete;
+  ShellValues &operator=(const ShellValues &) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;  // name, the value before ("\1" for none)
+};
+// Runs it with sm_shell (wait as there), its values in the environment.
+int run_shell_command(const ShellCommand &command, int wait);
 }  // namespace fw::exe

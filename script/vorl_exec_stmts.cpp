@@ -467,13 +467,13 @@ int do_receive(StmtCtx &c) {
 
 int do_system(StmtCtx &c) {
   vorl_frame *f = c.frame;
-  // Each word a field value became is one shell word: values add no commands.
-  int refused = 0;
-  std::string command = fw::exe::expand_shell_command(c.cursor, f->field, f->occurrence, &refused);
-  if (refused) return refused;
+  // Field values reach the command as data, in the environment: they add
+  // no commands, nor words.
+  const fw::exe::ShellCommand command = fw::exe::expand_shell_command(c.cursor, f->field, f->occurrence);
+  if (command.error) return command.error;
   vorl_value v{};
   v.kind = VV_INT;
-  v.payload.i = sm_shell(command.c_str(), c.stmt->code == VC_SHELL);
+  v.payload.i = fw::exe::run_shell_command(command, c.stmt->code == VC_SHELL);
   to_return_reference(f, &v);
   return 0;
 }

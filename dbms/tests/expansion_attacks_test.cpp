@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dbms/odbc_driver.h"
 #include "dbms/tests/trn_fixture.h"
@@ -32,9 +33,11 @@ std::string expanded(const Attack &a) {
     return rc ? "<error " + std::to_string(rc) + ">" : fw::dbms::odbc::conn_string_value(a.value);
   }
   if (a.kind == kShell) {
-    int refused = 0;
-    std::string out = fw::exe::expand_shell_command(a.text, 0, 0, &refused);
-    return refused ? "<error " + std::to_string(refused) + ">" : out;
+    const fw::exe::ShellCommand c = fw::exe::expand_shell_command(a.text);
+    if (c.error) return "<error " + std::to_string(c.error) + ">";
+    if (c.text.find(fw::exe::shell_value_name(1)) != std::string::npos)
+      EXPECT_EQ(c.values, std::vector<std::string>{a.value});
+    return c.text;
   }
   char *out = nullptr;
   int rc = edit_colon_expand_mode(&out, a.text, 0, 0, -1, 0, nullptr,
@@ -62,14 +65,14 @@ TEST_F(TrnTest, ExpandedValuesNeverBecomeCode) {
       {"single", "secret", kScript, "x = :single", "x = \"secret\""},
       {"single", "1; hit = 5", kScript, "x = :single", "x = \"1; hit = 5\""},
       {"total", "7", kScript, "x = :total + 1", "x = 7 + 1"},
-      // A shell command: one word, also for a shell that reads the author's
-      // quotes again.
-      {"single", "$(touch x)", kShell, "sh -c \"echo :single\"", "sh -c '\"echo \\$(touch x)\"'"},
-      {"single", "a`id`\"b\\", kShell, "sh -c \"echo :single\"", "sh -c '\"echo a\\`id\\`\\\"b\\\\\"'"},
-      {"single", "x'; id; '", kShell, "sh -c 'echo :single'", "sh -c ''\\''echo x'\\''\\'\\'''\\''; id; '\\''\\'\\'''\\'''\\'''"},
-      {"single", "a; rm -rf .", kShell, "echo :single", "echo 'a; rm -rf .'"},
+      // A shell command: the value is never in its text; an environment
+      // variable names it, also for a shell that reads the author's script.
+      {"single", "$(touch x)", kShell, "sh -c \"echo :single\"", "sh -c \"echo \\\"\\${FW_SHELL_VALUE_1}\\\"\""},
+      {"single", "a`id`\"b\\", kShell, "sh -c \"echo :single\"", "sh -c \"echo \\\"\\${FW_SHELL_VALUE_1}\\\"\""},
+      {"single", "x'; id; '", kShell, "sh -c 'echo :single'", "sh -c 'echo \"${FW_SHELL_VALUE_1}\"'"},
+      {"single", "a; rm -rf .", kShell, "echo :single", "echo \"${FW_SHELL_VALUE_1}\""},
       {"single", "a;b", kShell, "sh -c `echo :single`", "<error 33151>"},
-      {"single", "ab", kShell, "sh -c `echo :single`", "sh -c '`echo ab`'"},
+      {"single", "ab", kShell, "sh -c `echo :single`", "sh -c `echo ab`"},
       // A connection value that would need braces goes only to a driver
       // that reads them.
       {"single", "p;Database=/tmp/other.db", kSqliteConnect, "", "<error 53278>"},
@@ -110,10 +113,11 @@ TEST_F(TrnTest, AQuoteInAValueCannotWidenADelete) {
 TEST_F(TrnTest, AShellReadingTheAuthorsQuotesRunsNothingOfAValue) {
   const std::string marker = temp_name("ran");
   ASSERT_EQ(sm_n_putfield("single", ("$(touch " + marker + ")`touch " + marker + "`; touch " + marker).c_str()), 0);
-  const std::string command = fw::exe::expand_shell_command("sh -c \"echo :single\" >/dev/null 2>&1");
-  ASSERT_NE(std::system(command.c_str()), -1) << command;
+  const fw::exe::ShellCommand command = fw::exe::expand_shell_command("sh -c \"echo :single\" >/dev/null 2>&1");
+  fw::exe::ShellValues values(command.values);
+  ASSERT_NE(std::system(command.text.c_str()), -1) << command.text;
   std::FILE *f = std::fopen(marker.c_str(), "rb");
-  EXPECT_EQ(f, nullptr) << "the value ran: " << command;
+  EXPECT_EQ(f, nullptr) << "the value ran: " << command.text;
   if (f) std::fclose(f);
 }
 #endif

@@ -14,6 +14,10 @@ void quiet(const char *) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fw::report::state().ui.show_error = quiet;
+  // A header of a few bytes may declare 8192 x 8192 pixels, which the reader
+  // fills and the conversion copies (hundreds of MB a run, a few runs a
+  // second): a million pixels reach every path as well.
+  rw_image_limit_pixels(1 << 20);
   FILE *in = fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (!in) return 0;
 #ifdef FW_FUZZ_GIF

@@ -70,6 +70,7 @@ bool read_colour(const char *s, unsigned char rgb[3]) {
 }
 
 thread_local char g_size_error[160] = "";
+thread_local long long g_max_pixels = RW_IMAGE_MAX_PIXELS;
 
 bool try_reader(rw_image_reader_fn read, const char *path, rw_pixmap_text *out) {
   if (!path || !*path) return false;
@@ -118,13 +119,19 @@ extern "C" {
 
 const rw_image_reader *rw_image_readers(void) { return kReaders; }
 
+long long rw_image_limit_pixels(long long pixels) {
+  const long long before = g_max_pixels;
+  g_max_pixels = pixels >= 1 && pixels <= RW_IMAGE_MAX_PIXELS ? pixels : RW_IMAGE_MAX_PIXELS;
+  return before;
+}
+
 int rw_image_size_ok(long long width, long long height, int empty_ok) {
   const long long least = empty_ok ? 0 : 1;
   if (width < least || height < least) return 0;
-  if (width <= RW_IMAGE_MAX_SIDE && height <= RW_IMAGE_MAX_SIDE && width * height <= RW_IMAGE_MAX_PIXELS) return 1;
+  if (width <= RW_IMAGE_MAX_SIDE && height <= RW_IMAGE_MAX_SIDE && width * height <= g_max_pixels) return 1;
   const std::string why = "Picture of " + std::to_string(width) + " x " + std::to_string(height) +
                           " pixels is too large (at most " + std::to_string(RW_IMAGE_MAX_SIDE) + " pixels a side and " +
-                          std::to_string(RW_IMAGE_MAX_PIXELS) + " in all).";
+                          std::to_string(g_max_pixels) + " in all).";
   std::snprintf(g_size_error, sizeof g_size_error, "%s", why.c_str());
   return 0;
 }

@@ -25,6 +25,11 @@ enum { RW_IMAGE_MAX_SIDE = 16384, RW_IMAGE_MAX_PIXELS = 8192 * 8192 };
 // `empty_ok`) to RW_IMAGE_MAX_SIDE and at most RW_IMAGE_MAX_PIXELS pixels.
 // A refusal for size says why in rw_image_error.
 int rw_image_size_ok(long long width, long long height, int empty_ok);
+// Lowers this thread's pixel limit below RW_IMAGE_MAX_PIXELS (a value out of
+// 1 .. RW_IMAGE_MAX_PIXELS restores it); returns the limit before. The fuzz
+// targets use it: a file of a few bytes may declare the largest picture,
+// which the readers then fill, and each run would allocate hundreds of MB.
+long long rw_image_limit_pixels(long long pixels);
 // Why this thread's last picture read or conversion was refused for its size
 // ("" when none was); cleared by each size check that passes.
 const char *rw_image_error(void);

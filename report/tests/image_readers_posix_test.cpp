@@ -379,6 +379,18 @@ TEST_F(ImageReadersTest, PicturesOverThePixelLimitAreRefused) {
   ASSERT_EQ(rwd_picture_read(write("small.gif", g.bytes({1, 2, 3, 1}, true)).c_str(), &p), 1);
   EXPECT_STREQ(rw_image_error(), "");
   rw_free(p.pixels);
+  // A lower limit (the fuzz targets' own) holds at its edge and goes back
+  // to the built-in one; nothing raises it above that.
+  const long long built_in = rw_image_limit_pixels(1 << 20);
+  EXPECT_EQ(built_in, most);
+  for (const Size &c : {Size{1024, 1024, 0, 1}, Size{1025, 1024, 0, 0}, Size{1, (1 << 20) + 1, 0, 0}}) {
+    SCOPED_TRACE("lowered: " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(rw_image_size_ok(c.width, c.height, c.empty_ok), c.ok);
+  }
+  g.width = g.height = 1025;
+  EXPECT_EQ(rw_gif_read(write("lowered.gif", g.bytes({1, 2}, true)).c_str()), nullptr);
+  EXPECT_EQ(rw_image_limit_pixels(most + 1), 1 << 20);
+  EXPECT_EQ(rw_image_size_ok(8192, 8192, 0), 1);
 }
 
 TEST_F(ImageReadersTest, EveryCutOfAFileGivesNoPicture) {

@@ -3,6 +3,7 @@
 // or the shell command they land in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@ using namespace fwtest;
 namespace {
 
 std::vector<std::string> g_commands;
+std::string g_value;  // the command's first value, in the environment as it runs
 
 int recording_terminal(int code, int arg, void *data) {
   if (code == PI_IO_SPAWN) {
     g_commands.push_back(static_cast<const char *>(data));
+    const char *value = std::getenv("FW_SHELL_VALUE_1");
+    g_value = value ? value : "<none>";
     return 0;
   }
   return fake_terminal(code, arg, data);
@@ -161,11 +165,15 @@ TEST_F(SafetyTest, AWordIsAStringNotAName) {
   }
 }
 
-TEST_F(SafetyTest, ShellWordsAreQuoted) {
+// A system statement's command never holds a value: the value is in the
+// environment while the command runs, and the command names it.
+TEST_F(SafetyTest, ShellCommandsNameTheirValues) {
   ASSERT_EQ(sm_n_putfield("evil", "a; rm -rf . 'q'"), 0);
   EXPECT_EQ(sm_vorlcall("run_system"), 0);
   ASSERT_EQ(g_commands.size(), 1u);
-  EXPECT_EQ(g_commands[0], "echo 'a; rm -rf . '\\''q'\\'''");
+  EXPECT_EQ(g_commands[0], "echo \"${FW_SHELL_VALUE_1}\"");
+  EXPECT_EQ(g_value, "a; rm -rf . 'q'");
+  EXPECT_EQ(std::getenv("FW_SHELL_VALUE_1"), nullptr);
 }
 
 }  // namespace
