@@ -35,8 +35,9 @@ std::string expanded(const Attack &a) {
   if (a.kind == kShell) {
     const fw::exe::ShellCommand c = fw::exe::expand_shell_command(a.text);
     if (c.error) return "<error " + std::to_string(c.error) + ">";
-    if (c.text.find(fw::exe::shell_value_name(1)) != std::string::npos)
+    if (c.text.find(fw::exe::shell_value_name(1)) != std::string::npos) {
       EXPECT_EQ(c.values, std::vector<std::string>{a.value});
+    }
     return c.text;
   }
   char *out = nullptr;

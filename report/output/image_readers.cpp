@@ -121,7 +121,7 @@ const rw_image_reader *rw_image_readers(void) { return kReaders; }
 
 long long rw_image_limit_pixels(long long pixels) {
   const long long before = g_max_pixels;
-  g_max_pixels = pixels >= 1 && pixels <= RW_IMAGE_MAX_PIXELS ? pixels : RW_IMAGE_MAX_PIXELS;
+  g_max_pixels = pixels >= 1 && pixels <= RW_IMAGE_MAX_PIXELS ? pixels : static_cast<long long>(RW_IMAGE_MAX_PIXELS);
   return before;
 }
 

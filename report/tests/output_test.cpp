@@ -276,7 +276,9 @@ TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
   size_t at = 0;
   for (size_t end = text.find('\f'); at < text.size(); end = text.find('\f', at)) {
     const std::string page = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (page.find("Footer") != std::string::npos) EXPECT_NE(page.find("Header"), std::string::npos) << text;
+    if (page.find("Footer") != std::string::npos) {
+      EXPECT_NE(page.find("Header"), std::string::npos) << text;
+    }
     if (end == std::string::npos) break;
     at = end + 1;
   }
