@@ -108,12 +108,23 @@ TEST(ReportBrowserEndToEnd, ANamedReportChosenInTheListRunsWithView) {
 
 namespace {
 
+// Starts the sample in `s` and opens Orders > Customer list (its last item)
+// in the viewer.
+void open_customer_list(fw::e2e::DemoPtyRun &s) {
+  const std::string UP = "\033[A";
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(F10 + RIGHT + DOWN);
+  ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
+  s.send(UP + ENTER);
+  ASSERT_TRUE(s.wait_for("Page 1 of")) << s.text();
+}
+
 // The viewer's File > Print on the sample: its printer settings hand the
 // PostScript to demo/print.sh, which gives it to lp. Where lp is there the
 // page goes to it; where no printer command is, the message says how to set
 // one up and stays on the screen (nothing the command wrote is drawn over).
 TEST(ReportViewerEndToEnd, FilePrintGoesToLpOrSaysHowToSetOneUp) {
-  const std::string UP = "\033[A";
   for (const bool with_lp : {true, false}) {
     SCOPED_TRACE(with_lp ? "lp installed" : "no printer command");
     fw::test::TempDir dir("viewer_print");
@@ -126,13 +137,7 @@ TEST(ReportViewerEndToEnd, FilePrintGoesToLpOrSaysHowToSetOneUp) {
     }
     fw::e2e::DemoPtyRun s({"PATH=" + bin});
     s.use_directory(dir.path());
-    ASSERT_TRUE(s.start());
-    ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
-    // Orders > Customer list (its last item) in the viewer.
-    s.send(F10 + RIGHT + DOWN);
-    ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
-    s.send(UP + ENTER);
-    ASSERT_TRUE(s.wait_for("Page 1 of")) << s.text();
+    ASSERT_NO_FATAL_FAILURE(open_customer_list(s));
     // File > Print..., the fourth item; OK prints every page.
     s.send(F10 + RIGHT + DOWN);
     ASSERT_TRUE(s.wait_for("Print...")) << s.text();
@@ -169,17 +174,12 @@ TEST(ReportViewerEndToEnd, FilePrintGoesToLpOrSaysHowToSetOneUp) {
 // printer settings' margins (0.75 in: 54 points), not text at the paper's
 // edge. File > Page setup shows those margins and its labels whole.
 TEST(ReportViewerEndToEnd, SaveAsPdfInTheWorkingFolderAndPageSetupWhole) {
-  const std::string UP = "\033[A", F7 = "\033[18~";
+  const std::string F7 = "\033[18~";
   fw::test::TempDir dir("viewer_pdf");
   ASSERT_FALSE(dir.path().empty());
   fw::e2e::DemoPtyRun s;
   s.use_directory(dir.path());
-  ASSERT_TRUE(s.start());
-  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
-  s.send(F10 + RIGHT + DOWN);
-  ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
-  s.send(UP + ENTER);
-  ASSERT_TRUE(s.wait_for("Page 1 of")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(open_customer_list(s));
 
   s.send(F7);
   ASSERT_TRUE(s.wait_for("Save output as pdf")) << s.text();

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "report/engine/helpers.h"
+#include "report/fuzz/picture_check.h"
 #include "report/output/image_readers.h"
 #include "report/report_state.h"
 
@@ -52,12 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #else
   rw_pixmap_text text = rw_png_read(input_path().c_str());
 #endif
-  rw_pixmap picture{};
-  if (text && rw_pixmap_from_text(text, &picture) == 0) {
-    unsigned char rgb[3];
-    rwd_pixmap_pixel(&picture, picture.width - 1, picture.height - 1, rgb);
-  }
-  rw_pixmap_text_free(text);
-  rw_free(picture.pixels);
+  fuzz_convert_picture(text);
   return 0;
 }

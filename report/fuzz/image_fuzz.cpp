@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "report/engine/helpers.h"
+#include "report/fuzz/picture_check.h"
 #include "report/output/image_readers.h"
 #include "report/report_state.h"
 
@@ -26,12 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   rw_pixmap_text text = fw::report::bmp_read_stream(in);
 #endif
   std::fclose(in);
-  rw_pixmap picture{};
-  if (text && rw_pixmap_from_text(text, &picture) == 0) {
-    unsigned char rgb[3];
-    rwd_pixmap_pixel(&picture, picture.width - 1, picture.height - 1, rgb);
-  }
-  rw_pixmap_text_free(text);
-  rw_free(picture.pixels);
+  fuzz_convert_picture(text);
   return 0;
 }

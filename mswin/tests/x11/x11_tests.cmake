@@ -26,48 +26,39 @@ add_test(NAME X11Session.Prefix COMMAND bash ${FW_X11_SESSION} prepare)
 set_tests_properties(X11Session.Prefix PROPERTIES LABELS mswin FIXTURES_SETUP x11prefix TIMEOUT 900
     ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
 
+# A session of the window program with the sample application: the script
+# gets the window lister, the program, the run-time files and the artefacts.
+function(fw_x11_sample_test name script)
+  add_test(NAME X11Session.${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/${script}.sh $<TARGET_FILE:wintree>
+                   $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+  set_tests_properties(X11Session.${name} PROPERTIES ${FW_X11_TEST_PROPERTIES})
+endfunction()
+
 add_test(NAME X11Session.HarnessSelfTest
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/session_selftest.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:probewin> ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.HarnessSelfTest PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
 # The window program with the sample application: its frame on the screen.
-add_test(NAME X11Session.SampleFrame
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_frame_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.SampleFrame PROPERTIES ${FW_X11_TEST_PROPERTIES})
+fw_x11_sample_test(SampleFrame sample_frame_test)
 
 # The sample's main screen with its labels.
-add_test(NAME X11Session.SampleLabels
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_labels_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.SampleLabels PROPERTIES ${FW_X11_TEST_PROPERTIES})
+fw_x11_sample_test(SampleLabels sample_labels_test)
 
 # The sample's status bar and a field's tip; its menu bar from the keyboard
 # opens the customers screen.
-add_test(NAME X11Session.SampleMenu
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_menu_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.SampleMenu PROPERTIES ${FW_X11_TEST_PROPERTIES})
+fw_x11_sample_test(SampleMenu sample_menu_test)
 
 # The start without an ini file in the Windows directory: the one shipped
 # beside the program, then none at all; no message box either way.
-add_test(NAME X11Session.SampleStart
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_start_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.SampleStart PROPERTIES ${FW_X11_TEST_PROPERTIES})
+fw_x11_sample_test(SampleStart sample_start_test)
 
 # Keys without a character in the sample's stock grid and its combo box.
-add_test(NAME X11Session.SampleGridKeys
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_grid_keys_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.SampleGridKeys PROPERTIES ${FW_X11_TEST_PROPERTIES})
+fw_x11_sample_test(SampleGridKeys sample_grid_keys_test)
 
 # The sample's chart screen: the chart library's picture in its window.
-add_test(NAME X11Session.ChartShot
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/chart_shot_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.ChartShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
+fw_x11_sample_test(ChartShot chart_shot_test)
 
 
 # A click on a test screen's push button runs its control string.
