@@ -36,7 +36,9 @@ class ComWine : public fwtest::ComTest {
   void SetUp() override {
     ComTest::SetUp();
     com_backend = saved_backend_;
-    if (!com_backend) ASSERT_EQ(com_init(), 0);
+    if (!com_backend) {
+      ASSERT_EQ(com_init(), 0);
+    }
     obj_system_register(PV_SERVER_COM, com_system_table());
     s = fwtest::new_screen("main");
     exe_set_current_screen(s);
@@ -143,8 +145,8 @@ TEST_F(ComWine, SubObjectsKeepOneIdAndKeepTheirServer) {
   EXPECT_EQ(get(std::atoi(item.c_str()), "Name"), "item");
   // The server object stays while a sub-object lives: its id goes at once,
   // the object (and the component's) when the last sub-object goes.
-  auto unload = reinterpret_cast<HRESULT(WINAPI *)()>(
-      GetProcAddress(fwtest::TestComponents::module(), "DllCanUnloadNow"));
+  auto unload = reinterpret_cast<HRESULT(WINAPI *)()>(reinterpret_cast<void (*)()>(
+      GetProcAddress(fwtest::TestComponents::module(), "DllCanUnloadNow")));
   int made = std::atoi(call("sm_com_call(" + std::to_string(id) + ", 'MakeItem')").c_str());
   ASSERT_GT(made, 0);
   EXPECT_EQ(sm_obj_delete_id(id), 0);

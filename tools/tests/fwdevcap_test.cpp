@@ -84,7 +84,9 @@ TEST(Fwdevcap, BadInputIsRefusedWithItsLine) {
   const auto r = run({"-t", odd, temp("odd.txt")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("unknown entry code 12"), std::string::npos) << r.output;
-  EXPECT_EQ(run({"-t", std::string(FW_SHARE_DIR) + "/msgs.bin", temp("m.txt")}).status, 1);
+  std::string msgs = FW_SHARE_DIR;
+  msgs += "/msgs.bin";
+  EXPECT_EQ(run({"-t", msgs, temp("m.txt")}).status, 1);
   EXPECT_EQ(run({"--help"}).status, 0);
   EXPECT_EQ(run({"-x", "a", "b"}).status, 2);
 }
