@@ -106,7 +106,6 @@ class MwLists : public mwtest::ScreenTest {
       for (int i = 1; i <= 5; ++i)
         ASSERT_EQ(sm_i_putfield(name, i, (std::string(name) + " " + std::to_string(i)).c_str()), 0);
     pi_sync_flush();
-    ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);
     SetForegroundWindow(frame());
     // The form window large enough for the lists to paint.
     ASSERT_NE(window("single"), nullptr);
