@@ -155,7 +155,7 @@ int menu_optmnu_open_popup(fld_element *e, menu_optmnu_items *l) {
   if (const uint8_t *help = grid_member_edit(e, kEdHelpTag, &help_len))
     ext_edit_set(&f->ext, kEdHelpTag, help, help_len);
   s->border_attr = parent->border_attr & ~0x4000u;
-  s->sflags |= 0x1000u | 0x10000u;
+  s->sflags |= OPTMNU_POPUP_SFLAGS;
   // The attribute first: the occurrences the field grows to take it over
   // from its first, so every item shows alike.
   sm_chg_attr(f->elems[0].number, static_cast<int>(e->attr & ~0x4020u));

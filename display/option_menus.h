@@ -66,6 +66,14 @@ struct menu_optmnu_popup {
   int opening;
 };
 menu_optmnu_popup *menu_optmnu_popup_state(void);
+// The flags the character-mode drop-down's window carries: one of the
+// engine's own windows, of a fixed size.
+enum : uint32_t { OPTMNU_POPUP_SFLAGS = SF_SYSMENU_WIN | SF_FIXED_SIZE };
+// Whether a window is an option menu's drop-down (its current item shows
+// marked).
+inline bool menu_optmnu_is_popup(const scr_record *s) {
+  return s && (s->sflags & OPTMNU_POPUP_SFLAGS) == OPTMNU_POPUP_SFLAGS;
+}
 // Opens the character-mode drop-down "kmoptmnu" under the element: 0 done,
 // -1 when it cannot be opened or sized (nothing is left open).
 int menu_optmnu_open_popup(fld_element *element, menu_optmnu_items *list);

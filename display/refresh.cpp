@@ -14,6 +14,7 @@
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/marking.h"
+#include "display/option_menus.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
@@ -248,7 +249,9 @@ uint32_t fd::element_attribute(fld_element *e, bool drawing) {
         if (text_empty(e)) break;
         if (list_like) {
           if (current_form) a = current_item(a);
-        } else if (((s->sflags & SF_MENU) && (e->eflags[1] & 0x01)) || hi3) {
+        } else if (((s->sflags & SF_MENU) && (e->eflags[1] & 0x01)) || menu_optmnu_is_popup(s) || hi3) {
+          // A menu's current item, and the item an option menu's drop-down
+          // stands on, show marked.
           a = highlight(a);
         }
         break;

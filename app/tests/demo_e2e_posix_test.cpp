@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tests/demo_run.h"
 #include "fw_test_paths.h"
@@ -260,6 +261,55 @@ TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   run.send("\033[1;3B");
   ASSERT_TRUE(run.wait_for("Freight")) << run.screen().text();
   expect_snapshot(run, "demo_grid_menu");
+  run.send("\033");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// The option menu's drop-down marks the item it stands on and only that one,
+// as the arrow keys move through it.
+TEST(DemoEndToEnd, OptionMenuDropDownMarksItsCurrentItem) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033[18~");
+  ASSERT_TRUE(run.wait_for("washers")) << run.screen().text();
+  run.send("\033[Z");
+  run.send("\033[1;3B");
+  ASSERT_TRUE(run.wait_for("|Freight")) << run.screen().text();
+  const std::vector<std::string> items = {"Express", "Standard", "Pickup", "Freight"};
+  // The first cell of each item of the drop-down (the widget's own value on
+  // its row is left out): marked in reverse, or on this colour terminal in
+  // the highlight's background colour.
+  constexpr int kMarked = fw::e2e::ScreenEmulator::kReverse | fw::e2e::ScreenEmulator::kBackground;
+  auto marked = [&] {
+    std::vector<std::string> out;
+    std::istringstream rows(run.screen().text());
+    std::string line;
+    for (int r = 0; std::getline(rows, line); ++r)
+      for (const std::string &item : items) {
+        size_t c = line.find("|" + item);
+        if (c != std::string::npos && (run.screen().attr_at(r, static_cast<int>(c) + 1) & kMarked)) out.push_back(item);
+      }
+    return out;
+  };
+  struct Step {
+    const char *keys;
+    std::vector<std::string> want;
+  };
+  const Step steps[] = {
+      {"", {"Standard"}},            // opens on the widget's value
+      {"\033[B", {"Pickup"}},        // Down
+      {"\033[A\033[A", {"Express"}},  // Up twice
+      {"\033[A", {"Freight"}},       // Up from the first wraps to the last
+  };
+  for (const Step &st : steps) {
+    run.send(st.keys);
+    EXPECT_TRUE(run.wait_until([&](const std::string &) { return marked() == st.want; }))
+        << st.want[0] << "\n" << run.screen().text();
+  }
   run.send("\033");
   run.send("\033");
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();

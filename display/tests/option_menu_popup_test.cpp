@@ -15,6 +15,7 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/navigation.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -122,6 +123,32 @@ TEST_F(OptionMenuPopupTest, EveryItemOfTheDropDownTakesTheMenusAttribute) {
   fld_record *items = exe_current_screen()->elem_table[0]->field;
   ASSERT_EQ(items->n_elems, 4);
   for (int i = 0; i < items->n_elems; ++i) EXPECT_EQ(items->elems[i].attr, 0x87u) << i;
+  sm_close_window();
+  menu_optmnu_drop_items(f, 0);
+}
+
+// The drop-down shows the item it stands on in reverse, the others plain,
+// wherever the cursor goes.
+TEST_F(OptionMenuPopupTest, TheDropDownMarksOnlyItsCurrentItem) {
+  fld_record *f = menu(0, 4);
+  f->elems[0].attr = 0x87;
+  menu_optmnu_items *l = menu_optmnu_build_items(f, 0);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(menu_optmnu_open_popup(&f->elems[0], l), 0);
+  scr_record *popup = exe_current_screen();
+  ASSERT_NE(popup, s_);
+  fld_record *items = popup->elem_table[0]->field;
+  ASSERT_EQ(items->n_elems, 4);
+  for (int current : {2, 4, 1}) {
+    ASSERT_EQ(sm_o_gofield(items->elems[0].number, current), 0);
+    for (int i = 0; i < items->n_elems; ++i) {
+      fld_element *e = &items->elems[i];
+      disp_mark_element(e);
+      const uint32_t a = disp_element_attribute(e);
+      EXPECT_EQ((a & DA_REVERSE) != 0, i + 1 == current) << "item " << i + 1 << " with " << current << " current";
+      EXPECT_EQ(a & 0x7u, 0x7u) << "item " << i + 1;
+    }
+  }
   sm_close_window();
   menu_optmnu_drop_items(f, 0);
 }
