@@ -253,19 +253,29 @@ char shell_quote_at(const std::string &text, size_t at) {
   return quote;
 }
 
+// `text` as it stands inside "...": $, `, \ and " escaped.
+std::string in_double_quotes(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '$' || c == '`' || c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// `text` as it stands inside '...': a quote closes, is escaped and reopens.
+std::string in_single_quotes(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out;
+}
+
 // A value put into a shell word inside the quote open there (EDIT_COLON_SHELL).
 int for_shell(std::string &value, char quote) {
   std::string out;
   switch (quote) {
-    case '"':
-      for (char c : value) {
-        if (c == '$' || c == '`' || c == '\\' || c == '"') out += '\\';
-        out += c;
-      }
-      break;
-    case '\'':
-      for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      break;
+    case '"': out = in_double_quotes(value); break;
+    case '\'': out = in_single_quotes(value); break;
     case '`':
       for (char c : value)
         if (!std::isalnum(static_cast<unsigned char>(c)) && (!c || !std::strchr(" .,/_+-@:%", c)))
@@ -383,21 +393,10 @@ bool in_shell_script(const std::string &text, std::string &script) {
 
 // `text` made to reach the next shell as it stands, inside the quote open there.
 std::string passed_through(char quote, const std::string &text) {
-  std::string out;
   switch (quote) {
-    case '"':
-      for (char c : text) {
-        if (c == '$' || c == '`' || c == '\\' || c == '"') out += '\\';
-        out += c;
-      }
-      return out;
-    case '\'':
-      for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      return out;
-    default:
-      out = "'";
-      for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      return out + "'";
+    case '"': return in_double_quotes(text);
+    case '\'': return in_single_quotes(text);
+    default: return "'" + in_single_quotes(text) + "'";
   }
 }
 

@@ -33,6 +33,14 @@ class MwPlain : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / name).c_str());
   }
+  // mw_choose_ini over a program's arguments.
+  static void choose_ini(const std::vector<const char *> &args) {
+    std::vector<char *> argv;
+    for (const char *a : args) argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    mw_choose_ini(&argc, argv.data());
+  }
   fw::test::TempDir dir_{"mwplain"};
 };
 
@@ -94,11 +102,7 @@ TEST_F(MwPlain, ChooseIniFindsTheFileShippedBesideTheProgram) {
     SetUp();
     fw::mswin::state().program_dir = bin.path();
     if (c.windows_ini) std::ofstream(dir_ / c.windows_ini) << "[Stelmaran Options]\nFrameTitle=windows\n";
-    std::vector<char *> argv;
-    for (const char *a : c.args) argv.push_back(const_cast<char *>(a));
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(c.args.size());
-    mw_choose_ini(&argc, argv.data());
+    choose_ini(c.args);
     SCOPED_TRACE(c.args.back());
     if (!c.windows_ini) {
       EXPECT_EQ(std::string(mw_globals_get()->ini_path).rfind(bin.path(), 0), 0u) << mw_globals_get()->ini_path;
@@ -206,11 +210,7 @@ TEST_F(MwPlain, MissingIniWarnsOnlyWhenTheFileWasWanted) {
     fw::mswin::state().program_dir = bin.path();
     if (c.windows_file) std::ofstream(dir_ / c.windows_file) << "[Other]\nx=1\n";
     if (c.bin_file) std::ofstream(bin / c.bin_file) << "[Other]\nx=1\n";
-    std::vector<char *> argv;
-    for (const char *a : c.args) argv.push_back(const_cast<char *>(a));
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(c.args.size());
-    mw_choose_ini(&argc, argv.data());
+    choose_ini(c.args);
     g_printed.clear();
     pi_driver_options block{0, -1, nullptr};
     mw_read_options(&block);
