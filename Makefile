@@ -26,6 +26,7 @@ deps-windows:
 
 # The build with its tests (FW_TESTS, on unless a demo build turned it off).
 configure: deps
+	@bash scripts/check-disk.sh $(BUILD) 5
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_TESTS=ON -DFW_WARNINGS=ON >/dev/null
 
 build: configure
@@ -53,6 +54,7 @@ test-linux: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 test-windows: deps-windows
+	@bash scripts/check-disk.sh $(WINBUILD) 5
 	bash scripts/windows-test.sh $(WINBUILD) $(JOBS)
 
 # The Linux tests built with the address and undefined-behaviour sanitizers
