@@ -12,6 +12,7 @@
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kEdCcmask = 43;         // edit needed by the FCMASK character edit
 constexpr uint8_t kOprotect = 0x80;   // flag byte 2: the occurrence has its own protection
 constexpr uint8_t kGroupValided = 0x20, kGroupMdt = 0x40;
-constexpr int kClrAllprotectBit = 2;  // compatibility word: clearing every protection bit keeps them
 
 // Where a bit lives and how it is tested and changed.
 enum Where { CHAR_EDIT, BYTE0, BYTE1, BYTE2, PROTECTION, EDIT_LIST };
@@ -191,7 +191,7 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
     // are set are cleared, and the driver hears of it); an occurrence
     // that gets its own protection for the first time goes on too.
     const bool clear_some = bit == B_ALLPROTECT && !on &&
-                            !((prop_compat_flags() >> kClrAllprotectBit) & 1);
+                            !(prop_compat_flags() & APP_CLEAR_ALL_PROTECTION_ONCE);
     const bool own_copy = occ_level && protection_bit(bit) &&
                           (o.kind == REF_SHOWN_OCC || o.kind == REF_STORED_OCC) &&
                           !(ref->elem_flags[2] & kOprotect);

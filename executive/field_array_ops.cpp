@@ -19,6 +19,7 @@
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
+#include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr uint8_t kSelected = 0x10;   // flag byte 2: the occurrence is selected
 constexpr uint8_t kWrap = 0x40;       // flag byte 1: a word-wrapped array
 constexpr int kClearProtect = 4;      // CPROTECT
-constexpr int kKeepSortArrowBit = 27; // compatibility word: keep_sort_arrow
 
 struct TempRef {
   edit_item_ref r{};
@@ -57,7 +57,7 @@ int clear_store(fld_record *f) {
 // Hides the sort arrow of a column the array was sorted by, keeping the
 // property error a caller may be looking at.
 void hide_sort_arrow(fld_record *f) {
-  if ((prop_compat_flags() >> kKeepSortArrowBit) & 1) return;
+  if (prop_compat_flags() & APP_KEEP_SORT_ARROW) return;
   const int id = obj_id_of(PROP_SPACE_API, f);
   if (id <= 0) return;
   const int saved = fw::screen::state().registry.last_error;

@@ -37,6 +37,7 @@
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
@@ -62,7 +63,6 @@ bool click_can_enter(const fld_element *e, bool menu) {
 
 constexpr int kDoubleClickCtrl = 101;              // edit holding a double-click control string
 constexpr uint32_t kAllowInactiveMdbl = 1u << 7;   // behaviour flag word
-constexpr uint32_t kClickSelectOnEntry = 1u << 16;  // compatibility flag word
 constexpr uint8_t kSystemMenuBox = 0x10;           // sflags2: the window has a system-menu box
 constexpr uint8_t kBorder = 0x80;                  // sflags2: the window is framed
 constexpr int kSoftKeyString = 50;                 // video string: the soft-key labels' layout
@@ -554,7 +554,7 @@ int field_click(scr_record *s, fld_element *e) {
   }
   const bool empty = !e->text || std::string(e->text).find_first_not_of(' ') == std::string::npos;
   if ((e->eflags[0] & EF0_SELECT_ON_ENTRY) && s->cur_elem != e && empty &&
-      !(prop_compat_flags() & kClickSelectOnEntry))
+      !(prop_compat_flags() & APP_CLICK_SELECT_ON_ENTRY))
     sm_gofield(e->number);
   else
     sm_off_gofield(e->number, offset);

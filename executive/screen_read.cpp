@@ -30,6 +30,7 @@
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
 #include "screen/colours.h"
@@ -55,7 +56,6 @@ constexpr int kOkCancelWarning = 305;  // OK and Cancel, warning icon, Cancel th
 constexpr int kTitleEdit = 36;
 constexpr int kScreenModule = 40;  // VORLTEXT: a source line of the screen's script module
 constexpr uint32_t kDecksToLayOut = 0x20000000;  // tab decks wait for their layout
-constexpr uint32_t kCompatScrollingMerge = 0x1;  // kov70_scrolling_merge, bit 0 of the compatibility word
 
 int default_screen_func(int flags, const char *name) {
   reg_func_entry *row = reg_hook(DFLT_SCREEN_FUNC);
@@ -257,7 +257,7 @@ void exe_screen_func(int flags) {
       if (w->serial == serial) w->sflags = (w->sflags & ~(SF_OPENING | SF_ENTRY_PENDING)) | saved;
   };
   if (entry) {
-    if (prop_compat_flags() & kCompatScrollingMerge) s->sflags |= SF_OPENING;
+    if (prop_compat_flags() & APP_SCROLLING_MERGE) s->sflags |= SF_OPENING;
     if (exe_event_hook) exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>(name), 0);
     s->sflags |= SF_ENTERED;
     if (tm_object_hook) tm_object_hook(TM_OBJ_SCREEN_FUNC, flags, 0, 0, s);

@@ -4,12 +4,12 @@
 
 #include "display/tab_decks.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/runtime_options.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
 
 namespace {
 
-constexpr int kClickSelectOnEntryBit = 16;  // compatibility word: the driver orders the fields
 
 // Two members of one grid go in member order.
 int grid_order(const fld_element *a, const fld_element *b) { return grid_member_compare(a, b); }
@@ -30,7 +30,7 @@ extern "C" {
 
 int nav_sort_fields(scr_record *s) {
   if (!s || !s->elem_table) return 0;
-  if (((prop_compat_flags() >> kClickSelectOnEntryBit) & 1) && pi_notify_hook &&
+  if ((prop_compat_flags() & APP_CLICK_SELECT_ON_ENTRY) && pi_notify_hook &&
       pi_notify_hook(PI_N_FIELDS_SORTED, 0, s) != 0)
     return 0;
   // Insertion sort: stable, so equal elements keep their order.

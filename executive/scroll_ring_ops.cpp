@@ -14,6 +14,7 @@
 #include "executive/scroll_store.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/runtime_options.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
 
@@ -23,7 +24,6 @@ void scroll_capture_set(const fld_record *field, int occurrence);
 
 namespace {
 
-constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
 
 void notify(int code, int arg, void *data) {
   if (pi_notify_hook) pi_notify_hook(code, arg, data);
@@ -185,7 +185,7 @@ int scrl_ring_validate(fld_scroll_info *sc, int from, int to) {
     if (!noted) return 0;
     to = noted;
   }
-  const bool buttons = prop_compat_flags() & kValidatePushbuttons;
+  const bool buttons = prop_compat_flags() & APP_VALIDATE_PUSH_BUTTONS;
   for (int row = from; row <= to; ++row) {
     for (fld_scroll_info *r : order) {
       fld_record *f = r->field;

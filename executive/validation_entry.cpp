@@ -27,6 +27,7 @@
 #include "foundation/filenames.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
 #include "screen/properties/props_app.h"
 #include "screen/edits.h"
@@ -88,7 +89,6 @@ fld_element *entered_element(scr_record *s) {
 // The engine's own loops may suppress validation (the modal-input word).
 bool validation_suppressed() { return exe_modal_input_word() & EXE_MODAL_NO_VALIDATION; }
 
-constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
 
 void tell_field_event(int subtype, fld_element *e, int occurrence) {
   if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, occurrence);
@@ -167,7 +167,7 @@ int validate_element(scr_record *s, fld_element *e, int reason) {
   }
   const bool menu_item = f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM);
   const bool button_kind = f->widget_type == WT_PUSH || (f->widget_type == WT_LIST && edit_select_mode(f) < 0);
-  if (!menu_item && (!button_kind || (prop_compat_flags() & kValidatePushbuttons)))
+  if (!menu_item && (!button_kind || (prop_compat_flags() & APP_VALIDATE_PUSH_BUTTONS)))
     if (val_fld_occ(e->number, occ, reason) < 0) return -1;
   if (f->scroll && last) {
     // Rows after the window: the ring's last array validates them.

@@ -26,6 +26,7 @@
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
@@ -38,7 +39,6 @@ namespace {
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
-constexpr uint32_t kClickSelectOnEntry = 1u << 16;  // compatibility flag word
 
 bool right_justified(const fld_element *e) { return e->eflags[2] & EF2_RIGHT; }
 int filter_of(const fld_element *e) { return e->eflags[0] & EF0_FILTER; }
@@ -248,7 +248,7 @@ int edit_select_on_entry(const fld_element *e) {
   }
   if (!input_state().select_pending || !(e->eflags[0] & EF0_SELECT_ON_ENTRY) || empty) return 0;
   // A click selects too while kov70_click_select_on_entry is clear.
-  if (!(prop_compat_flags() & kClickSelectOnEntry) && inp_last_key() == KEY_MOUS) return 1;
+  if (!(prop_compat_flags() & APP_CLICK_SELECT_ON_ENTRY) && inp_last_key() == KEY_MOUS) return 1;
   int off = cursor_offset(s);
   return right_justified(e) ? off >= e->field->length - 1 : off == 0;
 }

@@ -18,6 +18,7 @@
 #include "executive/keys.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
@@ -28,7 +29,6 @@ namespace {
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
-constexpr uint32_t kXmitNoActivate = 1u << 24;  // compatibility flag word
 
 bool in_group(const fld_element *e) { return ext_find(&e->field->ext, EXT_GROUP_LINK) != nullptr; }
 
@@ -37,7 +37,7 @@ int activate(scr_record *s, int *key) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
   fld_record *f = e->field;
-  if (*key == KEY_XMIT && (prop_compat_flags() & kXmitNoActivate)) return INP_NOT_HANDLED;
+  if (*key == KEY_XMIT && (prop_compat_flags() & APP_XMIT_NO_ACTIVATE)) return INP_NOT_HANDLED;
   if (!(f->widget_type != WT_DATA || (e->eflags[1] & EF1_MENU_ITEM))) return INP_NOT_HANDLED;
   if (ext_edit_find(&f->ext, ED_SUBMENU)) {
     // Its submenu opens during the next synchronisation.

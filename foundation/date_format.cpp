@@ -266,7 +266,7 @@ bool parse_name(Parser &ps) {
 }
 
 bool parse_tail(Parser &ps) {
-  if (app_compat_flags & APP_ZOR450_DATE_VALIDATION) return true;
+  if (app_compat_flags & APP_LOOSE_DATE_VALIDATION) return true;
   if (ps.separator) {
     const char *start = ps.p;
     while (*ps.p && !std::isdigit((unsigned char)*ps.p)) ps.p++;
@@ -294,7 +294,7 @@ char *rt_date_format(const char *format) {
   bool twelve_hour = format && format[0] == 'y';
   date_work saved = *w;
   bool restore = false;
-  if (!twelve_hour && (app_compat_flags & APP_NO_TIME_00_00_00) && w->hour == 0 && rt_time_is_midnight()) {
+  if (!twelve_hour && (app_compat_flags & APP_MIDNIGHT_AS_24) && w->hour == 0 && rt_time_is_midnight()) {
     rt_date_shift(-1);
     w->hour = 24;
     restore = true;
@@ -340,7 +340,7 @@ int rt_date_parse(const char *format, const char *text) {
     if (w->hour == 12 && !ps.pm) w->hour = 0;
     else if (ps.pm && w->hour != 12) w->hour += 12;
   }
-  if ((app_compat_flags & APP_NO_TIME_00_00_00) && w->hour == 24 && rt_time_is_midnight()) {
+  if ((app_compat_flags & APP_MIDNIGHT_AS_24) && w->hour == 24 && rt_time_is_midnight()) {
     rt_date_shift(1);
     w->hour = 0;
   }

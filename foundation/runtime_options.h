@@ -18,9 +18,43 @@ enum {
   OCTAL_SUPPORT = 88,    // 1: a leading 0 means octal
 };
 
-// Bits of the compatibility flag word read outside the property layer.
-#define APP_NO_TIME_00_00_00 0x2000000u      // midnight shown as 24:00 of the day before
-#define APP_ZOR450_DATE_VALIDATION 0x10000000u  // trailing text after a date is ignored
+// The bits of the compatibility flag word (app_compat_flags), one per
+// application compatibility property, named by what each changes; the
+// property table says which property sets which.
+enum app_compat : uint32_t {
+  APP_SCROLLING_MERGE = 1u << 0,         // a screen read opens merging its scrolling arrays
+  APP_WIDGET_SIZE_450 = 1u << 1,         // widgets sized as in 4.50
+  APP_CLEAR_ALL_PROTECTION_ONCE = 1u << 2,  // clearing every protection bit stops when one is clear
+  APP_PAD_TO_C_TYPE = 1u << 3,
+  APP_EXCESS_ZEROES = 1u << 4,
+  APP_EXCESS_MDTS = 1u << 5,
+  APP_LIST_WIDTH_ADJUST_6 = 1u << 6,     // list box width adjusted as in 6
+  APP_LIST_WIDTH_ADJUST_70 = 1u << 7,    // list box width adjusted as in 7.0
+  APP_DISABLE_NEVER_PI = 1u << 8,
+  APP_NO_REPORT_FONT_CACHE = 1u << 9,    // report screens' fonts are not cached
+  APP_CLEAR_OPTION_MENU = 1u << 10,
+  APP_EXTRA_LIST_VALIDATION = 1u << 11,
+  APP_DEFAULT_BUTTON_ON_CLICK = 1u << 12,
+  APP_NO_XMIT_CONTROL_STRING = 1u << 13,
+  APP_NO_NEW_MENU_STYLE = 1u << 14,
+  APP_GOFIELD_SCROLL = 1u << 15,
+  APP_CLICK_SELECT_ON_ENTRY = 1u << 16,  // a click selects on entry; the driver orders the fields
+  APP_LIST_HEIGHT_W16 = 1u << 17,        // list box height as the 16-bit driver had it
+  APP_LIST_HEIGHT_W32 = 1u << 18,        // list box height as the 32-bit driver had it
+  APP_GRID_ROW_LINES_IN_CELL = 1u << 19, // a grid's row separators inside the cells
+  APP_BIG_LIST_BOX = 1u << 20,           // list boxes of 4.x's larger size
+  APP_HONOR_IS_HELP = 1u << 21,
+  APP_VALIDATE_PUSH_BUTTONS = 1u << 22,  // leaving for a push button validates
+  APP_WIDGET_SIZE_420 = 1u << 23,        // widgets sized as in 4.20: box edges as thick as the pen
+  APP_XMIT_NO_ACTIVATE = 1u << 24,       // XMIT on an item does not activate it
+  APP_MIDNIGHT_AS_24 = 1u << 25,         // midnight shown as 24:00 of the day before
+  APP_OLD_ACTIVEX_INIT = 1u << 26,       // ActiveX controls initialised the old way
+  APP_KEEP_SORT_ARROW = 1u << 27,        // a column's sort arrow stays when the array changes
+  APP_LOOSE_DATE_VALIDATION = 1u << 28,  // trailing text after a date is ignored
+  APP_DECIMAL_HANDLING_4 = 1u << 29,
+  APP_TRANSPARENT_LABELS = 1u << 30,     // labels drawn without a background
+  APP_ALWAYS_ALLOW_AUTOCOMMIT = 1u << 31,
+};
 
 extern "C" {
 // Returns the old value of option 0-91 and stores the new one (RT_OPTION_QUERY

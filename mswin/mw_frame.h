@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "screen/properties/props_pi.h"
+
 extern "C" {
 
-// Property codes of the frame-property op.
-enum { MW_FRAME_TITLE = 30, MW_FRAME_HELP_FILE = 3335, MW_FRAME_APP_FONT = 3336 };
+// Property codes of the frame-property op: the screen properties it sets.
+enum { MW_FRAME_TITLE = PR_TITLE, MW_FRAME_HELP_FILE = PR_PI_HELPFILE, MW_FRAME_APP_FONT = PR_PI_APPLICATION_FONT };
 
 // Op 0x0012 (arg 0 get, else set; data: the frame-property request): 1.
 int mw_frame_property(void *data, int arg);

@@ -21,10 +21,10 @@
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"
 #include "screen/objects.h"
+#include "screen/properties/props_pi.h"
 
 namespace {
 
-constexpr int kHelpFileProperty = 3335;
 constexpr uint32_t kHiddenStayHidden = 0x8;  // driver option: hidden windows stay hidden
 
 int drv(int op, int arg, void *data) { return pi_driver_call(op, arg, data); }
@@ -43,11 +43,11 @@ void frame_property(int arg, void *data) {
   auto *request = static_cast<pi_frame_prop_request *>(data);
   if (!request || !request->value) return;
   request->value->filled = 1;
-  if (request->property == kHelpFileProperty && arg == 0) {
+  if (request->property == PR_PI_HELPFILE && arg == 0) {
     request->value->text = fw::pi::state().help_state->book;
     return;
   }
-  drv(PI_OP_FRAME_TITLE, request->property == kHelpFileProperty ? -1 : arg, request);
+  drv(PI_OP_FRAME_TITLE, request->property == PR_PI_HELPFILE ? -1 : arg, request);
 }
 
 // A dialog counts as modal while it runs: caret and focus stay quiet.

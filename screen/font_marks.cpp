@@ -5,6 +5,7 @@
 
 #include "display/grids.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/runtime_options.h"
 #include "foundation/streams/bigendian.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -17,7 +18,6 @@ using fw::screen::notify;
 
 namespace {
 
-constexpr uint32_t kCompatNoRwFontCache = 1u << 9;  // kov70_disable_rw_font_cache
 
 enum { FONT_CHANGED = 1 };  // extra bit 0: not yet handed to the presentation interface
 
@@ -200,7 +200,7 @@ int obj_font_of(int mode, obj_ref ref) {
   scr_record *s = ref.kind == OBJ_SCREEN ? static_cast<scr_record *>(ref.object) : hdr->screen;
   // The compatibility flag kov70_disable_rw_font_cache turns the cache off;
   // otherwise the report writer's answer to op 23 (a report screen) decides.
-  bool cache = !(prop_compat_flags() & kCompatNoRwFontCache) && rw_hook && s && rw_hook(RW_OP_IS_REPORT, 0, s) != 0;
+  bool cache = !(prop_compat_flags() & APP_NO_REPORT_FONT_CACHE) && rw_hook && s && rw_hook(RW_OP_IS_REPORT, 0, s) != 0;
   if (cache) {
     auto *node = reinterpret_cast<obj_rw_font_node *>(ext_find(&hdr->ext, EXT_RW_FONT));
     if (node && font_lookup(node->font)) return node->font;

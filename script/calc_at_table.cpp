@@ -169,7 +169,7 @@ int at_date(calc_context *ctx, calc_node *args, vorl_value *result) {
   }
   // Trailing text after the date is let through while it is read.
   const uint32_t kept = app_compat_flags;
-  app_compat_flags |= APP_ZOR450_DATE_VALIDATION;
+  app_compat_flags |= APP_LOOSE_DATE_VALIDATION;
   const int days = calc_date_days(format.c_str(), text.c_str());
   app_compat_flags = kept;
   if (days < 0) return calc_fail(ctx, SM_INVDATE, n->pos);

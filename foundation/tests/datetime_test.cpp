@@ -84,13 +84,13 @@ TEST_F(Dates, ParseNamesAndDayNumbers) {
   // A single letter is too short for a name: nothing is stored, and the
   // letter left over is trailing text.
   EXPECT_EQ(rt_date_parse("n%*m", "x"), -1);
-  app_compat_flags = APP_ZOR450_DATE_VALIDATION;
+  app_compat_flags = APP_LOOSE_DATE_VALIDATION;
   ASSERT_EQ(rt_date_parse("n%*m", "x"), 0);
   EXPECT_EQ(rt_date_work()->mon, U);
   // The same holds for AM and PM: a lone "p" is not the PM name.
   app_compat_flags = 0;
   EXPECT_EQ(rt_date_parse("y%h %p", "3 p"), -1);
-  app_compat_flags = APP_ZOR450_DATE_VALIDATION;
+  app_compat_flags = APP_LOOSE_DATE_VALIDATION;
   ASSERT_EQ(rt_date_parse("y%h %p", "3 p"), 0);
   EXPECT_EQ(rt_date_work()->hour, 3);
   ASSERT_EQ(rt_date_parse("y%h %p", "3 pm"), 0);
@@ -99,7 +99,7 @@ TEST_F(Dates, ParseNamesAndDayNumbers) {
 
 TEST_F(Dates, TrailingTextAllowedWithCompatibilityFlag) {
   EXPECT_EQ(rt_date_parse("n%m/%d", "1/2 x"), -1);
-  app_compat_flags = APP_ZOR450_DATE_VALIDATION;
+  app_compat_flags = APP_LOOSE_DATE_VALIDATION;
   EXPECT_EQ(rt_date_parse("n%m/%d", "1/2 x"), 0);
 }
 
@@ -156,7 +156,7 @@ TEST_F(Dates, FormatCutsAt255) {
 }
 
 TEST_F(Dates, MidnightAs24OfThePreviousDay) {
-  app_compat_flags = APP_NO_TIME_00_00_00;
+  app_compat_flags = APP_MIDNIGHT_AS_24;
   set(2024, 3, 1, 0, 0, 0);
   EXPECT_STREQ(rt_date_format("n%4y-%0m-%0d %0h:%0M"), "2024-02-29 24:00");
   EXPECT_EQ(rt_date_work()->mday, 1);  // the record itself is untouched

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kOldInitialise = 1u << 26;  // application compatibility flag old_ax_initialize
 constexpr int kOldInitialiseFlag = 135;        // the same per widget (presentation flag)
 
 std::string narrow(LPCOLESTR w) {
@@ -142,7 +141,7 @@ HRESULT ax_site_init_persist(ax_site *s) {
   s->get_interface(IID_IOleClientSite, reinterpret_cast<void **>(&cs));
   if (site_first) s->ole_object->SetClientSite(cs);
   // 3.
-  bool old_way = (app_compat_flags & kOldInitialise) != 0 || (s->widget && obj_pi_flag(s->widget, kOldInitialiseFlag));
+  bool old_way = (app_compat_flags & APP_OLD_ACTIVEX_INIT) != 0 || (s->widget && obj_pi_flag(s->widget, kOldInitialiseFlag));
   HRESULT hr = S_OK;
   // 4.
   if (!old_way) {

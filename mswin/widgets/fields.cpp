@@ -12,12 +12,9 @@
 
 namespace {
 
-// Compatibility bits of app_compat_flags.
-constexpr uint32_t kKov6AdjLbWidth = 1u << 6, kKov70AdjLbWidth = 1u << 7, kKov70W16LbHeight = 1u << 17,
-                   kKov70W32LbHeight = 1u << 18, kZuv4BigListbox = 1u << 20, kZor420WidgetSize = 1u << 23,
-                   kTransparentLabels = 1u << 30;
-constexpr uint32_t kListBoxSizing =
-    kKov6AdjLbWidth | kKov70AdjLbWidth | kKov70W16LbHeight | kKov70W32LbHeight | kZuv4BigListbox | kZor420WidgetSize;
+// The compatibility bits that change a list box's size.
+constexpr uint32_t kListBoxSizing = APP_LIST_WIDTH_ADJUST_6 | APP_LIST_WIDTH_ADJUST_70 | APP_LIST_HEIGHT_W16 |
+                                    APP_LIST_HEIGHT_W32 | APP_BIG_LIST_BOX | APP_WIDGET_SIZE_420;
 static_assert(kListBoxSizing == 0x9600C0u);
 
 constexpr uint32_t kWsBorder = 0x00800000u;
@@ -31,8 +28,8 @@ size_t g_next_label = 0;
 
 extern "C" {
 
-int mw_zor420(void) { return (app_compat_flags & kZor420WidgetSize) ? 1 : 0; }
-int mw_transparent_labels(void) { return (app_compat_flags & kTransparentLabels) ? 1 : 0; }
+int mw_zor420(void) { return (app_compat_flags & APP_WIDGET_SIZE_420) ? 1 : 0; }
+int mw_transparent_labels(void) { return (app_compat_flags & APP_TRANSPARENT_LABELS) ? 1 : 0; }
 
 int mw_field_is_transparent(int kind, int has_picture, int transparent_labels, int color_flags) {
   if ((kind == PI_WK_CHECK_BOX || kind == PI_WK_LABEL || kind == PI_WK_RADIO_BUTTON) && has_picture) return 1;
@@ -86,7 +83,7 @@ int mw_widget_3d_border(int kind, uint32_t compat, uint32_t *style, uint32_t *ex
   int growth = 0;
   if (kind == PI_WK_LIST_BOX) {
     if (!(compat & kListBoxSizing)) return 0;
-    if (compat & (kKov70W16LbHeight | kKov70W32LbHeight)) {
+    if (compat & (APP_LIST_HEIGHT_W16 | APP_LIST_HEIGHT_W32)) {
       *style &= ~kWsBorder;
       growth = 2;
     } else {
@@ -96,7 +93,7 @@ int mw_widget_3d_border(int kind, uint32_t compat, uint32_t *style, uint32_t *ex
   } else if (kind == PI_WK_MULTI_TEXT || kind == PI_WK_TEXT || kind == PI_WK_ACTIVEX) {
     *style &= ~kWsBorder;
     *ex_style = kWsExClientEdge;
-    growth = (compat & kZor420WidgetSize) ? 2 : 0;
+    growth = (compat & APP_WIDGET_SIZE_420) ? 2 : 0;
   }
   return growth;
 }

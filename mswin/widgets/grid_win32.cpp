@@ -69,7 +69,6 @@ constexpr int kDragId = -100;
 constexpr UINT kColumnChange = 0x432;
 constexpr int kPlaceholderWidth = 14;
 constexpr int kMousKey = 0x126;
-constexpr uint32_t kRowLinesInCell = 0x80000;  // kov70_grid_rowsep_in_cell
 constexpr uint32_t kAutoResize = 0x800;        // grid_member_auto_resize
 constexpr uint32_t kResizePending = 0x8;       // of the box record's flags
 
@@ -211,7 +210,7 @@ void wc_grid_create_block(pi_box_rec *b, mw_draw_node *n, cktbl_create_block *ou
   DWORD extra = 0;
   if (rowsep) extra |= CKTBL_EXTRA_ROW_LINES;
   if (colsep) extra |= CKTBL_EXTRA_COLUMN_LINES;
-  if (app_compat_flags & kRowLinesInCell) extra |= CKTBL_EXTRA_LINES_IN_CELL;
+  if (app_compat_flags & APP_GRID_ROW_LINES_IN_CELL) extra |= CKTBL_EXTRA_LINES_IN_CELL;
   out->extra = extra;
   out->rows = onscreen_rows(b);
   out->columns = std::max(1, pi_grid_column_count(box));

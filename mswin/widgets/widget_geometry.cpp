@@ -75,10 +75,10 @@ unsigned mw_compat_flags(void) {
   static const struct {
     uint32_t word_bit;
     unsigned bit;
-  } kWord[] = {{1u << 23, MW_COMPAT_ZOR420},        {1u << 1, MW_COMPAT_ZOR450},
-               {1u << 6, MW_COMPAT_KOV6_LB_WIDTH},  {1u << 7, MW_COMPAT_KOV70_LB_WIDTH},
-               {1u << 17, MW_COMPAT_KOV70_W16_LB},  {1u << 18, MW_COMPAT_KOV70_W32_LB},
-               {1u << 20, MW_COMPAT_ZUV4_BIG_LISTBOX}};
+  } kWord[] = {{APP_WIDGET_SIZE_420, MW_COMPAT_ZOR420},          {APP_WIDGET_SIZE_450, MW_COMPAT_ZOR450},
+               {APP_LIST_WIDTH_ADJUST_6, MW_COMPAT_KOV6_LB_WIDTH},  {APP_LIST_WIDTH_ADJUST_70, MW_COMPAT_KOV70_LB_WIDTH},
+               {APP_LIST_HEIGHT_W16, MW_COMPAT_KOV70_W16_LB},     {APP_LIST_HEIGHT_W32, MW_COMPAT_KOV70_W32_LB},
+               {APP_BIG_LIST_BOX, MW_COMPAT_ZUV4_BIG_LISTBOX}};
   constexpr uint32_t kBehaviourZor426 = 1u << 9;
   unsigned flags = 0;
   for (const auto &w : kWord)

@@ -44,10 +44,6 @@ namespace {
 
 int drv(int op, int arg, void *data) { return pi_driver_call(op, arg, data); }
 
-// The application's zor420_widget_size compatibility bit: box edges are as
-// thick as the pen.
-constexpr uint32_t kCompatWidgetSize420 = 0x800000u;
-
 int16_t clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, -0x8000, 0x7FFF)); }
 
 void write_units(void *object, int attribute, int value) {
@@ -287,7 +283,7 @@ void add_box(Pass &p, obj_box *b) {
   if (it.kind == PI_LI_BOX && gk == PI_GK_RECT) {
     // The driver's insets, or the pen on every side when it has none or
     // the application asks for the old widget sizes.
-    const bool insets = rect_known && !(app_compat_flags & kCompatWidgetSize420);
+    const bool insets = rect_known && !(app_compat_flags & APP_WIDGET_SIZE_420);
     int th[4];  // top, bottom, left, right
     if (!p.later) {
       th[0] = th[1] = ch, th[2] = th[3] = cw;

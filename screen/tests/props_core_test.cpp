@@ -366,14 +366,14 @@ TEST_F(CorePropsTest, CompatibilityPropertiesSetTheWordEveryLayerReads) {
   app_compat_flags = 0;
   EXPECT_EQ(rt_date_parse("n%*m", "x"), -1);
   ASSERT_EQ(sm_prop_set_int(app, PR_ZOR450_DATE_VALIDATION, 1), 0);
-  EXPECT_EQ(app_compat_flags, APP_ZOR450_DATE_VALIDATION);
+  EXPECT_EQ(app_compat_flags, APP_LOOSE_DATE_VALIDATION);
   EXPECT_EQ(rt_date_parse("n%*m", "x"), 0);
   // Set from below, read through the property.
-  app_compat_flags |= APP_NO_TIME_00_00_00;
+  app_compat_flags |= APP_MIDNIGHT_AS_24;
   EXPECT_EQ(sm_prop_get_int(app, PR_NO_TIME_00_00_00), 1);
-  EXPECT_EQ(prop_compat_flags(), APP_ZOR450_DATE_VALIDATION | APP_NO_TIME_00_00_00);
+  EXPECT_EQ(prop_compat_flags(), APP_LOOSE_DATE_VALIDATION | APP_MIDNIGHT_AS_24);
   ASSERT_EQ(sm_prop_set_int(app, PR_ZOR450_DATE_VALIDATION, 0), 0);
-  EXPECT_EQ(app_compat_flags, APP_NO_TIME_00_00_00);
+  EXPECT_EQ(app_compat_flags, APP_MIDNIGHT_AS_24);
   EXPECT_EQ(rt_date_parse("n%*m", "x"), -1);
   fw::props::app_reset();
   EXPECT_EQ(app_compat_flags, 0u);
