@@ -191,7 +191,7 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
     // are set are cleared, and the driver hears of it); an occurrence
     // that gets its own protection for the first time goes on too.
     const bool clear_some = bit == B_ALLPROTECT && !on &&
-                            !(prop_compat_flags() & APP_CLEAR_ALL_PROTECTION_ONCE);
+                            !(prop_compat_flags() & APP_CLEAR_PROTECTION_WHEN_ALL_SET);
     const bool own_copy = occ_level && protection_bit(bit) &&
                           (o.kind == REF_SHOWN_OCC || o.kind == REF_STORED_OCC) &&
                           !(ref->elem_flags[2] & kOprotect);

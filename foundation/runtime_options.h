@@ -22,9 +22,9 @@ enum {
 // application compatibility property, named by what each changes; the
 // property table says which property sets which.
 enum app_compat : uint32_t {
-  APP_SCROLLING_MERGE = 1u << 0,         // a screen read opens merging its scrolling arrays
+  APP_SCROLLING_MERGE = 1u << 0,         // a screen being read is marked as opening
   APP_WIDGET_SIZE_450 = 1u << 1,         // widgets sized as in 4.50
-  APP_CLEAR_ALL_PROTECTION_ONCE = 1u << 2,  // clearing every protection bit stops when one is clear
+  APP_CLEAR_PROTECTION_WHEN_ALL_SET = 1u << 2,  // clearing every protection bit acts only when all are set
   APP_PAD_TO_C_TYPE = 1u << 3,
   APP_EXCESS_ZEROES = 1u << 4,
   APP_EXCESS_MDTS = 1u << 5,
