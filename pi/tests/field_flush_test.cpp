@@ -520,6 +520,47 @@ TEST_F(WrapEditTest, RandomEditsLeaveTheDriversTextAsTheFields) {
   }
 }
 
+// The same plain rule over texts of other lengths (none at all too), edits
+// that reach to the text's end and long insertions: what the driver is told
+// stays within the text it holds and leaves it as the field's.
+TEST_F(WrapEditTest, RandomEditsOfAnyReachLeaveTheDriversTextAsTheFields) {
+  struct Shape {
+    int longest_start;  // characters the text may start with
+    int longest_cut;    // characters one edit may delete
+    int longest_typed;  // characters one edit may insert
+    int most_edits;
+    unsigned seed;
+  } shapes[] = {{0, 3, 6, 5, 1}, {4, 4, 2, 5, 2}, {24, 24, 8, 5, 3}, {16, 2, 1, 8, 4}, {30, 8, 3, 3, 5}};
+  for (const Shape &shape : shapes) {
+    std::mt19937 random(shape.seed);
+    const auto upto = [&random](int most) { return static_cast<int>(random() % static_cast<unsigned>(most + 1)); };
+    for (int run = 0; run < 1000; ++run) {
+      std::string model;
+      for (int k = upto(shape.longest_start); k > 0; --k) model += static_cast<char>('a' + random() % 26);
+      start(model);
+      std::vector<std::string> told;  // kept alive for the edits' texts
+      std::string what = "\"" + model + "\": ";
+      for (int n = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most_edits)); n > 0; --n) {
+        const int len = static_cast<int>(model.size());
+        const int s = upto(len);
+        const int e = s + upto(std::min(shape.longest_cut, len - s));
+        std::string text;
+        // The field holds 36 characters at most.
+        const int room = 36 - (len - (e - s));
+        for (int k = upto(std::min(shape.longest_typed, room)); k > 0; --k) text += static_cast<char>('A' + random() % 26);
+        if (s == e && text.empty()) continue;
+        told.push_back(text);
+        edit({s, e, told.back().c_str()});
+        model.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), text);
+        what += "{" + std::to_string(s) + "," + std::to_string(e) + ",\"" + text + "\"} ";
+      }
+      ASSERT_EQ(text_now(), model) << what;
+      flush();
+      ASSERT_EQ(shown_, model) << what;
+    }
+  }
+}
+
 // ---- the caret ----
 
 class CaretTest : public FlushTest {
