@@ -44,6 +44,11 @@ TEST_F(DisplayTest, UnitTextsParseAndConvert) {
       {"1.5 g", 1, PI_UNIT_G, 0, 24},
       {"1.5 g", 0, PI_UNIT_G, 0, 12},
       {"2", 0, PI_UNIT_G, 0, 16},
+      {"0.7g", 0, PI_UNIT_G, 0, 6},    // 5.6 pixels round to 6
+      {"0.3 g", 1, PI_UNIT_G, 0, 5},   // 4.8 round to 5
+      {"0.2g", 0, PI_UNIT_G, 0, 2},    // 1.6 round to 2
+      {"0.05g", 1, PI_UNIT_G, 0, 1},   // 0.8 round to 1
+      {"2.9p", 0, PI_UNIT_P, 0, 2},    // pixels are cut, not rounded
       {"2px", 0, PI_UNIT_G, 0, 16},  // px is no unit name
       {"0:", 0, PI_UNIT_NONE, -1, 0},
       {"-3", 0, PI_UNIT_NONE, -1, 0},
