@@ -320,6 +320,7 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
     scr_record *s = fwtest::new_screen(10, 40);
     scr_box_new(s, 2, 3, 2, 20, 0)->bflags = BF_LAYOUT;
     scr_box_new(s, 5, 0, 5, 39, 0)->bflags = BF_LAYOUT;
+    scr_box_new(s, 7, 0, 7, 39, 0)->bflags = BF_LAYOUT;
     return s;
   };
   ASSERT_EQ(sm_r_window("areas", 0, 0), 0);
@@ -330,19 +331,24 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
   obj_box *misfit = pi_screen_first_box(s);
   obj_box *fitting = pi_box_next(misfit);
   ASSERT_NE(fitting, nullptr);
+  obj_box *low = pi_box_next(fitting);  // as wide as the form, not a cell high
+  ASSERT_NE(low, nullptr);
   stored_w = 320;
-  spy().actions[PI_OP_BOX_GET_RECT] = [misfit](int, void *data) {
+  spy().actions[PI_OP_BOX_GET_RECT] = [misfit, low](int, void *data) {
     auto *q = static_cast<pi_box_rect_request *>(data);
-    const bool first = static_cast<pi_box_rec *>(q->box)->box == misfit;
-    *q = first ? pi_box_rect_request{q->box, 24, 32, 140, 10, 0, 0, 0, 0}
-               : pi_box_rect_request{q->box, 0, 80, 319, 16, 0, 0, 0, 0};
+    const obj_box *b = static_cast<pi_box_rec *>(q->box)->box;
+    *q = b == misfit ? pi_box_rect_request{q->box, 24, 32, 140, 10, 0, 0, 0, 0}
+         : b == low  ? pi_box_rect_request{q->box, 0, 112, 319, 10, 0, 0, 0, 0}
+                     : pi_box_rect_request{q->box, 0, 80, 319, 16, 0, 0, 0, 0};
     return 0;
   };
   spy().calls.clear();
   ASSERT_EQ(pi_stretch_layout_areas(f), 0);
-  ASSERT_EQ(calls_of(PI_OP_BOX_PLACE).size(), 1u) << "one that fits already stays";
+  ASSERT_EQ(calls_of(PI_OP_BOX_PLACE).size(), 2u) << "one that fits already stays";
   pi_box_rec *r = pi_graphic_record(misfit);
   EXPECT_EQ(calls_of(PI_OP_BOX_PLACE)[0].data, r);
+  EXPECT_EQ(calls_of(PI_OP_BOX_PLACE)[1].data, pi_graphic_record(low));
+  EXPECT_EQ(pi_graphic_record(low)->end_y, 112 + 16 - 1) << "one cell high";
   EXPECT_EQ(r->x, 0);
   EXPECT_EQ(r->end_x, 318);
   EXPECT_EQ(r->y, 32);
