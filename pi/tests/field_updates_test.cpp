@@ -430,6 +430,13 @@ TEST_F(FieldUpdateTest, AWaitCursorUntilTheNextPopupEndsBeforeIt) {
   // No popup menu is installed: the handler that follows sends nothing.
   EXPECT_TRUE(calls_of(PI_OP_MENU_POPUP).empty());
   EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 0);
+  // A wait cursor that is simply on outlasts popups and keys.
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, 1, nullptr), 0);
+  spy().calls.clear();
+  pi_wait_cursor_cancel();
+  pi_notify_dispatch(PI_N_MENU_POPUP, 0, nullptr);
+  EXPECT_TRUE(calls_of(PI_OP_WAIT_CURSOR).empty());
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 1);
 }
 
 // ---- grids ----
