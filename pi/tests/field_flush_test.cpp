@@ -605,6 +605,31 @@ TEST_F(CaretTest, ACaretOrTopUpdateMovesTheCaretOnlyInTheCurrentFieldOfTheActive
   }
 }
 
+// A text change moves the caret only when the cursor lies within the
+// changed element: on its row, from its first column to one past its last.
+TEST_F(CaretTest, ATextChangeMovesTheCaretOnlyUnderTheCursor) {
+  fld_element *e = &f("name")->elems[0];
+  const int len = pi_element_length(e);
+  struct Case {
+    int row, column;
+    bool placed;
+  } cases[] = {
+      {0, 0, true},   {0, len, true},       {0, len + 1, false},
+      {0, -1, false}, {1, 0, false},
+  };
+  for (const Case &c : cases) {
+    enter("name");
+    flush();
+    placed_.clear();
+    screen_->cursor_row = e->row + c.row;
+    screen_->cursor_col = e->col + c.column;
+    ASSERT_EQ(pi_caret_note(PI_N_FIELD_DATA, e), 0);
+    const bool noted = (fw::pi::state().pres_state->caret_sync.flags & PI_CS_PLACE) != 0;
+    EXPECT_EQ(noted, c.placed) << c.row << "," << c.column;
+    flush();
+  }
+}
+
 TEST_F(CaretTest, AnAddedFieldMovesTheCaretOnlyWhenTheCursorsFieldChanged) {
   for (bool moved : {false, true}) {
     enter("name");
