@@ -763,6 +763,50 @@ TEST_F(MouseTest, AClickInAListOfASelectionGroupTakesTheCursorThere) {
   EXPECT_EQ(pi_element_occurrence(s->cur_elem), 8);
 }
 
+// Two lists of 10 occurrences in selection groups: "one" single, "many"
+// multiple.
+void grouped_lists(scr_record *s) {
+  const char *names[] = {"one", "many"};
+  for (int i = 0; i < 2; ++i) {
+    fld_record *list = fwtest::add_field(s, 1, 1 + 20 * i, 10, 3, names[i], WT_LIST);
+    fld_make_scrolling(list, 10, 0, 0);
+    auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+    ext_edit_set_str(&g->ext, ED_NAMED, i == 0 ? "g1" : "g2");
+    g->gflags = i == 0 ? GF_SINGLE : 0;
+    g->n_members = 1;
+    g->n_occurs = 10;
+    ASSERT_EQ(scr_append_group(s, g), 0);
+    ASSERT_EQ(fld_group_attach(list, g), 0);
+  }
+}
+
+// A press in a single-selection list shows its selection at once; one in a
+// multiple-selection list waits for the core. In a list of a group every
+// drag is queued, even while a held click waits to be read.
+TEST_F(MouseTest, PressesInGroupedListsFollowTheirKindOfSelection) {
+  scr_record *s = open(grouped_lists);
+  pi_sync_flush();
+  struct Case {
+    const char *list;
+    bool state;
+  } cases[] = {{"one", true}, {"many", false}};
+  for (const Case &c : cases) {
+    fld_record *list = named(s, c.list);
+    pi_mouse_event_rec press = event(s, list, 1), both = event(s, list, 1, 1), drag = event(s, list, 1, 1);
+    drag.occurrence = 2;
+    pi_mouse_event(&press);
+    flush();
+    EXPECT_EQ(!calls_of(PI_OP_WIDGET_SET_STATE).empty(), c.state) << c.list;
+    pi_mouse_event(&both);
+    pi_mouse_event(&drag);
+    EXPECT_EQ(packets().size(), 3u) << c.list;
+    pi_mouse_event_rec up = event(s, list, 0);
+    pi_mouse_event(&up);
+    packets();
+    flush();
+  }
+}
+
 }  // namespace
 
 namespace {
