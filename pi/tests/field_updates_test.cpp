@@ -259,6 +259,38 @@ TEST_F(FieldUpdateTest, AColourChangeReachesTheWidgetOnlyWhenItsColoursChange) {
   EXPECT_TRUE(calls_of(PI_OP_WIDGET_SET_ATTR).empty());
 }
 
+// A list box shows an occurrence selected when the core marks it so or
+// paints it reversed; other widgets know only the mark. A check box or
+// radio button painted blank is hidden, a text is not; design mode hides
+// nothing.
+TEST_F(FieldUpdateTest, SelectedAndHiddenWidgetsFollowTheirAttributes) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *list = fwtest::add_field(s, 1, 1, 10, 3, "lst", WT_LIST);
+    fld_make_scrolling(list, 10, 0, 0);
+    fwtest::add_field(s, 5, 1, 4, 1, "box", WT_CHECK);
+    fwtest::add_field(s, 6, 1, 4, 1, "dot", WT_RADIO);
+    fwtest::add_field(s, 7, 1, 8, 1, "txt", WT_TEXT);
+  });
+  fld_record *list = named(s, "lst");
+  ASSERT_GE(sm_i_putfield("lst", 2, "b"), 0);
+  ASSERT_GE(sm_i_chg_attr("lst", 2, DA_REVERSE | 0x7), 0);
+  EXPECT_EQ(pi_occurrence_state(&list->elems[0], 2, PI_WK_LIST_BOX), 1) << "a reversed line of a list";
+  EXPECT_EQ(pi_occurrence_state(&list->elems[0], 2, PI_WK_CHECK_BOX), 0) << "reverse selects only in a list";
+  EXPECT_EQ(pi_occurrence_state(&list->elems[0], 1, PI_WK_LIST_BOX), 0);
+  struct Case {
+    const char *field;
+    bool hidden;
+  } cases[] = {{"box", true}, {"dot", true}, {"txt", false}};
+  for (const Case &c : cases) {
+    ASSERT_GE(sm_n_chg_attr(c.field, DA_BLANK | 0x7), 0) << c.field;
+    pi_field_rec *r = record(named(s, c.field));
+    EXPECT_EQ(pi_field_widget_hidden(r), c.hidden ? 1 : 0) << c.field;
+    s->sflags |= SF_NOT_SHOWN;
+    EXPECT_EQ(pi_field_widget_hidden(r), 0) << c.field << " in design mode";
+    s->sflags &= ~SF_NOT_SHOWN;
+  }
+}
+
 TEST_F(FieldUpdateTest, AScaleAnswersItsRangeAsNumbers) {
   scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 2, 1, 12, 1, "level", WT_HSCALE); });
   fld_record *f = field(s, 1);
