@@ -339,6 +339,35 @@ TEST_F(FlushTest, OccurrenceNoticesKeepAListsLinesInStep) {
   EXPECT_TRUE(around([&] { EXPECT_EQ(dispatch(PI_N_OCC_COUNT, 1, &rows->elems[0]), 0); }).empty());
 }
 
+// A list's text changes are sent inside a redraw hold that ends before
+// lines are inserted; a forced selection goes even when the state came back
+// to what it was first noted as.
+TEST_F(FlushTest, AListsHoldEndsBeforeItsLinesAndAForcedStateGoes) {
+  for (int o = 1; o <= 5; ++o) ASSERT_GE(sm_i_putfield("list", o, ("l" + std::to_string(o)).c_str()), 0);
+  fld_record *list = f("list");
+  const std::vector<Sent> got = around([&] {
+    ASSERT_GE(sm_i_putfield("list", 1, "new"), 0);
+    edit_item_ref ref;
+    edit_ref_init(&ref);
+    ref.object = &list->elems[0];
+    ref.occurrence = 4;
+    EXPECT_EQ(dispatch(PI_N_OCC_INSERT_DELETE, 1, &ref), 0);
+  });
+  const auto at = [&got](const Sent &s) { return std::find(got.begin(), got.end(), s) - got.begin(); };
+  const auto first_lines = std::find_if(got.begin(), got.end(), [](const Sent &s) { return s.op == PI_OP_WIDGET_LINES; });
+  ASSERT_NE(first_lines, got.end());
+  const long text = at({PI_OP_WIDGET_SET_TEXT, PI_WK_LIST_BOX, 1});
+  ASSERT_LT(text, static_cast<long>(got.size()));
+  EXPECT_LT(at({PI_OP_LIST_REDRAW_HOLD, 1, 0}), text);
+  EXPECT_LT(at({PI_OP_LIST_REDRAW_HOLD, 0, 0}), first_lines - got.begin()) << "released before the lines";
+  // Forced while unselected (noted as selected), then selected before the flush.
+  const std::vector<Sent> forced = around([&] {
+    ASSERT_EQ(pi_force_state_update(record(list), 2), 0);
+    ASSERT_GE(sm_i_bitop("list", 2, BIT_SET, N_SELECTED), 0);
+  });
+  EXPECT_NE(std::find(forced.begin(), forced.end(), Sent{PI_OP_WIDGET_SET_STATE, 1, 2}), forced.end());
+}
+
 // A grid of two columns of four rows.
 void two_columns(scr_record *s) {
   obj_box *b = scr_box_new(s, 1, 1, 8, 30, 7);
