@@ -222,6 +222,7 @@ TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
   };
   for (const Case &c : cases) {
     moves.clear();
+    desktop[2] = desktop[3] = 0;
     form->requested_x = static_cast<int16_t>(c.requested_x);
     form->requested_y = static_cast<int16_t>(c.requested_y);
     pi_geometry_entry e = entry(c.had_window, c.centre);
@@ -231,6 +232,18 @@ TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
     EXPECT_EQ(moves[0].y, c.y) << c.name;
     EXPECT_EQ(form->requested_x, PI_NO_POSITION) << c.name << ": a requested place is used once";
   }
+  // A desktop reaching left of and above the origin (a second monitor): a
+  // window dragged far off keeps 100 units on it at its right and bottom.
+  desktop[2] = desktop[3] = -2000;
+  moves.clear();
+  form->requested_x = -3000;
+  form->requested_y = -3000;
+  pi_geometry_entry e = entry(1, 0);
+  ASSERT_EQ(pi_window_geometry(form, &e), 0);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].x, 100 - 320 - 10);
+  EXPECT_EQ(moves[0].y, 100 - 160 - 30);
+  desktop[2] = desktop[3] = 0;
 }
 
 TEST_F(WindowGeometryTest, ScrollsToWholeCellsOfTheViewport) {
