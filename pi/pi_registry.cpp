@@ -15,6 +15,7 @@
 #include "pi/pi_status.h"
 #include "pi/pi_menus.h"
 #include "foundation/hooks/splitter.h"
+#include "screen/fonts.h"
 #include "screen/objects.h"
 
 namespace {
@@ -173,8 +174,9 @@ int pi_sync_flush(void) {
       bool postpone = false;
       const bool freed = do_work(k, e, postpone);
       if (!freed && f) {
-        // PENDING: screen objects (pending font changes of the screen's
-        // objects are applied here once the font records carry a changed mark)
+        // Font changes marked on the screen's objects (a container's font
+        // passed down) reach their widgets now, one pass for all of them.
+        if (f->screen) scr_font_flush(f->screen);
         f->state &= ~PI_FS_WORKING;
       }
       if (postpone) append(p.postponed[k], e);

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "display/grid_descriptor.h"
+#include "executive/field_fset.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
@@ -47,6 +49,16 @@ pi_form_rec *form_of_object(void *object) {
   return s ? pi_form_of(s) : nullptr;
 }
 
+// A change that keeps the field's text and occurrences (it shifts or
+// scrolls over them): only the element form of the change knows how.
+void fset_keeping(fld_record *f, int code, int value) {
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  if (!edit_ref_of_element(&ref, &f->elems[0], 0, REF_STRUCTURE)) return;
+  edit_fset_ref(&ref, code, value, 1);
+  edit_ref_free(&ref, 0);
+}
+
 void resize_field(fld_record *f, int width, int height, int whole, int horizontal, int vertical) {
   auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
   if (!n || !n->slots || !n->slots[0].element || (n->flags & PI_NF_GRID_COLUMN)) return;
@@ -63,7 +75,7 @@ void resize_field(fld_record *f, int width, int height, int whole, int horizonta
   const int cw = n->form ? n->form->cell_width : 0, ch = n->form ? n->form->cell_height : 0;
   if (horizontal) {
     if (q.columns > 0) {
-      if (whole) edit_fld_fset(f, FD_TLENG, std::min(q.columns, std::max(1, pi_field_display_length(f))));
+      if (whole) fset_keeping(f, FD_TLENG, std::min(q.columns, std::max(1, pi_field_display_length(f))));
       else edit_fld_fset(f, FD_LENG, q.columns);
     } else if (f->widget_type == WT_HSCALE && cw > 0) {
       edit_fld_fset(f, FD_ECOLM, width / cw + f->elems[0].col);
@@ -81,7 +93,7 @@ void resize_field(fld_record *f, int width, int height, int whole, int horizonta
           const int lines = std::min(q.lines, std::max(1, most));
           grp_sync *g = f->scroll ? f->scroll->sync : nullptr;
           if (g) grp_sync_set(g, 1, lines);
-          else edit_fld_fset(f, FD_TASIZE, lines);
+          else fset_keeping(f, FD_TASIZE, lines);
         }
       }
     } else if (f->widget_type == WT_VSCALE && ch > 0) {

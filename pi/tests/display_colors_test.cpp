@@ -44,6 +44,11 @@ TEST_F(DisplayTest, UnitTextsParseAndConvert) {
       {"1.5 g", 1, PI_UNIT_G, 0, 24},
       {"1.5 g", 0, PI_UNIT_G, 0, 12},
       {"2", 0, PI_UNIT_G, 0, 16},
+      {"0.7g", 0, PI_UNIT_G, 0, 6},    // 5.6 pixels round to 6
+      {"0.3 g", 1, PI_UNIT_G, 0, 5},   // 4.8 round to 5
+      {"0.2g", 0, PI_UNIT_G, 0, 2},    // 1.6 round to 2
+      {"0.05g", 1, PI_UNIT_G, 0, 1},   // 0.8 round to 1
+      {"2.9p", 0, PI_UNIT_P, 0, 2},    // pixels are cut, not rounded
       {"2px", 0, PI_UNIT_G, 0, 16},  // px is no unit name
       {"0:", 0, PI_UNIT_NONE, -1, 0},
       {"-3", 0, PI_UNIT_NONE, -1, 0},
@@ -190,6 +195,30 @@ TEST_F(ColorTest, PaletteIndexesComeFromTheAttribute) {
   pi_attribute_colors(0x0184 | 0x10, &fg, &bg);
   EXPECT_STREQ(fg, "pal12");
   EXPECT_STREQ(bg, "pal1");
+  // Bit 0x8 draws the foreground in the background colour.
+  pi_attribute_colors(0x0184 | 0x8, &fg, &bg);
+  EXPECT_STREQ(fg, "pal1");
+  EXPECT_STREQ(bg, "pal1");
+}
+
+// A change of the flags alone is a change: reverse video over two equal
+// text colours leaves the texts as they were.
+TEST_F(ColorTest, AFlagChangeAloneIsReported) {
+  obj_display_text *t = scr_display_text_new(screen, 2, 2, 4, 0x0002, "Name");
+  ASSERT_NE(t, nullptr);
+  set_color(&t->ext, ED_FG_COLOR, "1/2/3");
+  set_color(&t->ext, ED_BG_COLOR, "1/2/3");
+  pi_color_rec *rec = nullptr;
+  int flags = -1, changed = -1;
+  ASSERT_GE(pi_object_colors_of(&rec, OBJ_TEXT, t, nullptr, nullptr, &flags, nullptr), 0);
+  EXPECT_EQ(flags & PI_CF_REVERSE, 0);
+  const uint32_t count = rec->change_count;
+  t->attr |= 0x10;
+  ASSERT_EQ(pi_object_colors_update(&rec, OBJ_TEXT, t, &changed), 0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(rec->change_count, count + 1);
+  EXPECT_EQ(rec->flags & PI_CF_REVERSE, PI_CF_REVERSE);
+  pi_color_free(rec);
 }
 
 TEST_F(ColorTest, ABareAttributeWithAnInheritedBackgroundHasNoBackgroundText) {

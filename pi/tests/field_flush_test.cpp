@@ -339,6 +339,35 @@ TEST_F(FlushTest, OccurrenceNoticesKeepAListsLinesInStep) {
   EXPECT_TRUE(around([&] { EXPECT_EQ(dispatch(PI_N_OCC_COUNT, 1, &rows->elems[0]), 0); }).empty());
 }
 
+// A list's text changes are sent inside a redraw hold that ends before
+// lines are inserted; a forced selection goes even when the state came back
+// to what it was first noted as.
+TEST_F(FlushTest, AListsHoldEndsBeforeItsLinesAndAForcedStateGoes) {
+  for (int o = 1; o <= 5; ++o) ASSERT_GE(sm_i_putfield("list", o, ("l" + std::to_string(o)).c_str()), 0);
+  fld_record *list = f("list");
+  const std::vector<Sent> got = around([&] {
+    ASSERT_GE(sm_i_putfield("list", 1, "new"), 0);
+    edit_item_ref ref;
+    edit_ref_init(&ref);
+    ref.object = &list->elems[0];
+    ref.occurrence = 4;
+    EXPECT_EQ(dispatch(PI_N_OCC_INSERT_DELETE, 1, &ref), 0);
+  });
+  const auto at = [&got](const Sent &s) { return std::find(got.begin(), got.end(), s) - got.begin(); };
+  const auto first_lines = std::find_if(got.begin(), got.end(), [](const Sent &s) { return s.op == PI_OP_WIDGET_LINES; });
+  ASSERT_NE(first_lines, got.end());
+  const long text = at({PI_OP_WIDGET_SET_TEXT, PI_WK_LIST_BOX, 1});
+  ASSERT_LT(text, static_cast<long>(got.size()));
+  EXPECT_LT(at({PI_OP_LIST_REDRAW_HOLD, 1, 0}), text);
+  EXPECT_LT(at({PI_OP_LIST_REDRAW_HOLD, 0, 0}), first_lines - got.begin()) << "released before the lines";
+  // Forced while unselected (noted as selected), then selected before the flush.
+  const std::vector<Sent> forced = around([&] {
+    ASSERT_EQ(pi_force_state_update(record(list), 2), 0);
+    ASSERT_GE(sm_i_bitop("list", 2, BIT_SET, N_SELECTED), 0);
+  });
+  EXPECT_NE(std::find(forced.begin(), forced.end(), Sent{PI_OP_WIDGET_SET_STATE, 1, 2}), forced.end());
+}
+
 // A grid of two columns of four rows.
 void two_columns(scr_record *s) {
   obj_box *b = scr_box_new(s, 1, 1, 8, 30, 7);
@@ -520,6 +549,47 @@ TEST_F(WrapEditTest, RandomEditsLeaveTheDriversTextAsTheFields) {
   }
 }
 
+// The same plain rule over texts of other lengths (none at all too), edits
+// that reach to the text's end and long insertions: what the driver is told
+// stays within the text it holds and leaves it as the field's.
+TEST_F(WrapEditTest, RandomEditsOfAnyReachLeaveTheDriversTextAsTheFields) {
+  struct Shape {
+    int longest_start;  // characters the text may start with
+    int longest_cut;    // characters one edit may delete
+    int longest_typed;  // characters one edit may insert
+    int most_edits;
+    unsigned seed;
+  } shapes[] = {{0, 3, 6, 5, 1}, {4, 4, 2, 5, 2}, {24, 24, 8, 5, 3}, {16, 2, 1, 8, 4}, {30, 8, 3, 3, 5}};
+  for (const Shape &shape : shapes) {
+    std::mt19937 random(shape.seed);
+    const auto upto = [&random](int most) { return static_cast<int>(random() % static_cast<unsigned>(most + 1)); };
+    for (int run = 0; run < 1000; ++run) {
+      std::string model;
+      for (int k = upto(shape.longest_start); k > 0; --k) model += static_cast<char>('a' + random() % 26);
+      start(model);
+      std::vector<std::string> told;  // kept alive for the edits' texts
+      std::string what = "\"" + model + "\": ";
+      for (int n = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most_edits)); n > 0; --n) {
+        const int len = static_cast<int>(model.size());
+        const int s = upto(len);
+        const int e = s + upto(std::min(shape.longest_cut, len - s));
+        std::string text;
+        // The field holds 36 characters at most.
+        const int room = 36 - (len - (e - s));
+        for (int k = upto(std::min(shape.longest_typed, room)); k > 0; --k) text += static_cast<char>('A' + random() % 26);
+        if (s == e && text.empty()) continue;
+        told.push_back(text);
+        edit({s, e, told.back().c_str()});
+        model.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), text);
+        what += "{" + std::to_string(s) + "," + std::to_string(e) + ",\"" + text + "\"} ";
+      }
+      ASSERT_EQ(text_now(), model) << what;
+      flush();
+      ASSERT_EQ(shown_, model) << what;
+    }
+  }
+}
+
 // ---- the caret ----
 
 class CaretTest : public FlushTest {
@@ -561,6 +631,31 @@ TEST_F(CaretTest, ACaretOrTopUpdateMovesTheCaretOnlyInTheCurrentFieldOfTheActive
     ASSERT_EQ(dispatch(c.code, 0, &v), 0);
     pi_sync_flush();
     EXPECT_EQ(placed_.size(), c.placed ? 1u : 0u) << std::hex << c.code << " " << c.current << " " << c.active;
+  }
+}
+
+// A text change moves the caret only when the cursor lies within the
+// changed element: on its row, from its first column to one past its last.
+TEST_F(CaretTest, ATextChangeMovesTheCaretOnlyUnderTheCursor) {
+  fld_element *e = &f("name")->elems[0];
+  const int len = pi_element_length(e);
+  struct Case {
+    int row, column;
+    bool placed;
+  } cases[] = {
+      {0, 0, true},   {0, len, true},       {0, len + 1, false},
+      {0, -1, false}, {1, 0, false},
+  };
+  for (const Case &c : cases) {
+    enter("name");
+    flush();
+    placed_.clear();
+    screen_->cursor_row = e->row + c.row;
+    screen_->cursor_col = e->col + c.column;
+    ASSERT_EQ(pi_caret_note(PI_N_FIELD_DATA, e), 0);
+    const bool noted = (fw::pi::state().pres_state->caret_sync.flags & PI_CS_PLACE) != 0;
+    EXPECT_EQ(noted, c.placed) << c.row << "," << c.column;
+    flush();
   }
 }
 

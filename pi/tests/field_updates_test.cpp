@@ -259,6 +259,38 @@ TEST_F(FieldUpdateTest, AColourChangeReachesTheWidgetOnlyWhenItsColoursChange) {
   EXPECT_TRUE(calls_of(PI_OP_WIDGET_SET_ATTR).empty());
 }
 
+// A list box shows an occurrence selected when the core marks it so or
+// paints it reversed; other widgets know only the mark. A check box or
+// radio button painted blank is hidden, a text is not; design mode hides
+// nothing.
+TEST_F(FieldUpdateTest, SelectedAndHiddenWidgetsFollowTheirAttributes) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *list = fwtest::add_field(s, 1, 1, 10, 3, "lst", WT_LIST);
+    fld_make_scrolling(list, 10, 0, 0);
+    fwtest::add_field(s, 5, 1, 4, 1, "box", WT_CHECK);
+    fwtest::add_field(s, 6, 1, 4, 1, "dot", WT_RADIO);
+    fwtest::add_field(s, 7, 1, 8, 1, "txt", WT_TEXT);
+  });
+  fld_record *list = named(s, "lst");
+  ASSERT_GE(sm_i_putfield("lst", 2, "b"), 0);
+  ASSERT_GE(sm_i_chg_attr("lst", 2, DA_REVERSE | 0x7), 0);
+  EXPECT_EQ(pi_occurrence_state(&list->elems[0], 2, PI_WK_LIST_BOX), 1) << "a reversed line of a list";
+  EXPECT_EQ(pi_occurrence_state(&list->elems[0], 2, PI_WK_CHECK_BOX), 0) << "reverse selects only in a list";
+  EXPECT_EQ(pi_occurrence_state(&list->elems[0], 1, PI_WK_LIST_BOX), 0);
+  struct Case {
+    const char *field;
+    bool hidden;
+  } cases[] = {{"box", true}, {"dot", true}, {"txt", false}};
+  for (const Case &c : cases) {
+    ASSERT_GE(sm_n_chg_attr(c.field, DA_BLANK | 0x7), 0) << c.field;
+    pi_field_rec *r = record(named(s, c.field));
+    EXPECT_EQ(pi_field_widget_hidden(r), c.hidden ? 1 : 0) << c.field;
+    s->sflags |= SF_NOT_SHOWN;
+    EXPECT_EQ(pi_field_widget_hidden(r), 0) << c.field << " in design mode";
+    s->sflags &= ~SF_NOT_SHOWN;
+  }
+}
+
 TEST_F(FieldUpdateTest, AScaleAnswersItsRangeAsNumbers) {
   scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 2, 1, 12, 1, "level", WT_HSCALE); });
   fld_record *f = field(s, 1);
@@ -430,6 +462,13 @@ TEST_F(FieldUpdateTest, AWaitCursorUntilTheNextPopupEndsBeforeIt) {
   // No popup menu is installed: the handler that follows sends nothing.
   EXPECT_TRUE(calls_of(PI_OP_MENU_POPUP).empty());
   EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 0);
+  // A wait cursor that is simply on outlasts popups and keys.
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, 1, nullptr), 0);
+  spy().calls.clear();
+  pi_wait_cursor_cancel();
+  pi_notify_dispatch(PI_N_MENU_POPUP, 0, nullptr);
+  EXPECT_TRUE(calls_of(PI_OP_WAIT_CURSOR).empty());
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 1);
 }
 
 // ---- grids ----
@@ -754,6 +793,50 @@ TEST_F(MouseTest, AClickInAListOfASelectionGroupTakesTheCursorThere) {
   ASSERT_NE(s->cur_elem, nullptr);
   EXPECT_EQ(s->cur_elem->field, pick);
   EXPECT_EQ(pi_element_occurrence(s->cur_elem), 8);
+}
+
+// Two lists of 10 occurrences in selection groups: "one" single, "many"
+// multiple.
+void grouped_lists(scr_record *s) {
+  const char *names[] = {"one", "many"};
+  for (int i = 0; i < 2; ++i) {
+    fld_record *list = fwtest::add_field(s, 1, 1 + 20 * i, 10, 3, names[i], WT_LIST);
+    fld_make_scrolling(list, 10, 0, 0);
+    auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+    ext_edit_set_str(&g->ext, ED_NAMED, i == 0 ? "g1" : "g2");
+    g->gflags = i == 0 ? GF_SINGLE : 0;
+    g->n_members = 1;
+    g->n_occurs = 10;
+    ASSERT_EQ(scr_append_group(s, g), 0);
+    ASSERT_EQ(fld_group_attach(list, g), 0);
+  }
+}
+
+// A press in a single-selection list shows its selection at once; one in a
+// multiple-selection list waits for the core. In a list of a group every
+// drag is queued, even while a held click waits to be read.
+TEST_F(MouseTest, PressesInGroupedListsFollowTheirKindOfSelection) {
+  scr_record *s = open(grouped_lists);
+  pi_sync_flush();
+  struct Case {
+    const char *list;
+    bool state;
+  } cases[] = {{"one", true}, {"many", false}};
+  for (const Case &c : cases) {
+    fld_record *list = named(s, c.list);
+    pi_mouse_event_rec press = event(s, list, 1), both = event(s, list, 1, 1), drag = event(s, list, 1, 1);
+    drag.occurrence = 2;
+    pi_mouse_event(&press);
+    flush();
+    EXPECT_EQ(!calls_of(PI_OP_WIDGET_SET_STATE).empty(), c.state) << c.list;
+    pi_mouse_event(&both);
+    pi_mouse_event(&drag);
+    EXPECT_EQ(packets().size(), 3u) << c.list;
+    pi_mouse_event_rec up = event(s, list, 0);
+    pi_mouse_event(&up);
+    packets();
+    flush();
+  }
 }
 
 }  // namespace

@@ -274,6 +274,43 @@ TEST_F(FieldWidgetTest, KindsOfFieldsAndElements) {
   pi_field_ref_free(ref);
 }
 
+// Each core widget type has its widget kind; a customer-drawn label, push
+// or toggle button is drawn by the application.
+TEST_F(FieldWidgetTest, EachCoreWidgetTypeHasItsKind) {
+  struct Case {
+    int type;
+    bool drawn;
+    int kind;
+  } cases[] = {
+      {WT_DATA, false, PI_WK_PER_ELEMENT},   {WT_LABEL, false, PI_WK_LABEL},
+      {WT_LABEL, true, PI_WK_DRAWN_LABEL},   {WT_TEXT, false, PI_WK_TEXT},
+      {WT_MULTILINE, false, PI_WK_MULTI_TEXT}, {WT_PUSH, false, PI_WK_PUSH_BUTTON},
+      {WT_PUSH, true, PI_WK_DRAWN_BUTTON},   {WT_TOGGLE, false, PI_WK_TOGGLE_BUTTON},
+      {WT_TOGGLE, true, PI_WK_DRAWN_BUTTON}, {WT_RADIO, false, PI_WK_RADIO_BUTTON},
+      {WT_RADIO, true, PI_WK_RADIO_BUTTON},  {WT_CHECK, false, PI_WK_CHECK_BOX},
+      {WT_OPTION, false, PI_WK_OPTION_MENU}, {WT_LIST, false, PI_WK_LIST_BOX},
+      {WT_HSCALE, false, PI_WK_SCALE},       {WT_VSCALE, false, PI_WK_SCALE},
+      {WT_COMBO, false, PI_WK_COMBO_BOX},    {WT_BLOB, false, PI_WK_PER_ELEMENT},
+      {WT_TAB_CARD, false, PI_WK_NONE},      {WT_ACTIVEX, false, PI_WK_ACTIVEX},
+      {WT_LINK, false, PI_WK_NONE},
+  };
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "any"); });
+  fld_record *f = field(s, 1);
+  const uint8_t type = f->widget_type;
+  for (const Case &c : cases) {
+    f->widget_type = static_cast<uint8_t>(c.type);
+    ext_pi_set(&f->ext, 152, c.drawn ? 1 : 0, c.drawn ? "" : nullptr);
+    ASSERT_EQ(pi_field_customer_drawn(f), c.drawn ? 1 : 0) << c.type;
+    EXPECT_EQ(pi_widget_kind_of_field(f), c.kind) << c.type << (c.drawn ? " drawn" : "");
+  }
+  // A link shows as a label in design mode only.
+  f->widget_type = WT_LINK;
+  s->sflags |= SF_NOT_SHOWN;
+  EXPECT_EQ(pi_widget_kind_of_field(f), PI_WK_LABEL);
+  s->sflags &= ~SF_NOT_SHOWN;
+  f->widget_type = type;
+}
+
 // ---- texts ----
 
 TEST_F(FieldWidgetTest, TextsAreMaskedAsTheyAreShown) {

@@ -20,6 +20,8 @@
 #include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/edits.h"
+#include "screen/fonts.h"
+#include "screen/properties/property_ids.h"
 
 namespace {
 
@@ -199,6 +201,29 @@ TEST_F(FormWindowTest, AFontChangeWithAddedBoxesRefreshesTwiceInOneFlush) {
   EXPECT_EQ(count(PI_OP_FORM_FONT), 1);
   EXPECT_EQ(f->box_lists[0], nullptr);
   EXPECT_FALSE(f->pending & PI_FP_FONT_REBUILD);
+}
+
+// A screen's font passes down to its objects by marks; the flush applies the
+// marks, so that the field's widget is made again with the screen's font.
+TEST_F(FormWindowTest, AScreensFontReachesItsObjectsAtTheFlush) {
+  scr_record *s = open("one");
+  pi_sync_flush();
+  fld_record *f = s->elem_table[0]->field;
+  const auto pi_font = [](void *object) {
+    const uint8_t *d = ext_pi_get(obj_ext_of(object), 4, nullptr);
+    return std::string(d ? reinterpret_cast<const char *>(d) : "");
+  };
+  ASSERT_NE(pi_font(f), "Mono");
+  spy().calls.clear();
+  ASSERT_EQ(obj_font_prop_set(obj_ref{OBJ_SCREEN, s}, PR_FONT_NAME, "Mono"), 0);
+  pi_sync_flush();
+  EXPECT_EQ(pi_font(f), "Mono");
+  EXPECT_EQ(ext_edit_find(&f->ext, ED_FONT_STYLE), nullptr) << "the field's mark is spent";
+  EXPECT_GE(count(PI_OP_WIDGET_CREATE), 1) << "the field's widget is made with its new font";
+  // Nothing is marked any more: the next flush makes nothing again.
+  spy().calls.clear();
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_WIDGET_CREATE), 0);
 }
 
 TEST_F(FormWindowTest, StartColumnAndRowAreConsumedByTheMove) {

@@ -1,6 +1,7 @@
 // Window geometry: the screen's viewport in cells and the form window's
 // size and scroll in driver units kept in step; the follow state; the
 // geometry work recorded for the flush.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,6 +222,7 @@ TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
   };
   for (const Case &c : cases) {
     moves.clear();
+    desktop[2] = desktop[3] = 0;
     form->requested_x = static_cast<int16_t>(c.requested_x);
     form->requested_y = static_cast<int16_t>(c.requested_y);
     pi_geometry_entry e = entry(c.had_window, c.centre);
@@ -230,6 +232,18 @@ TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
     EXPECT_EQ(moves[0].y, c.y) << c.name;
     EXPECT_EQ(form->requested_x, PI_NO_POSITION) << c.name << ": a requested place is used once";
   }
+  // A desktop reaching left of and above the origin (a second monitor): a
+  // window dragged far off keeps 100 units on it at its right and bottom.
+  desktop[2] = desktop[3] = -2000;
+  moves.clear();
+  form->requested_x = -3000;
+  form->requested_y = -3000;
+  pi_geometry_entry e = entry(1, 0);
+  ASSERT_EQ(pi_window_geometry(form, &e), 0);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].x, 100 - 320 - 10);
+  EXPECT_EQ(moves[0].y, 100 - 160 - 30);
+  desktop[2] = desktop[3] = 0;
 }
 
 TEST_F(WindowGeometryTest, ScrollsToWholeCellsOfTheViewport) {
@@ -320,6 +334,7 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
     scr_record *s = fwtest::new_screen(10, 40);
     scr_box_new(s, 2, 3, 2, 20, 0)->bflags = BF_LAYOUT;
     scr_box_new(s, 5, 0, 5, 39, 0)->bflags = BF_LAYOUT;
+    scr_box_new(s, 7, 0, 7, 39, 0)->bflags = BF_LAYOUT;
     return s;
   };
   ASSERT_EQ(sm_r_window("areas", 0, 0), 0);
@@ -330,19 +345,24 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
   obj_box *misfit = pi_screen_first_box(s);
   obj_box *fitting = pi_box_next(misfit);
   ASSERT_NE(fitting, nullptr);
+  obj_box *low = pi_box_next(fitting);  // as wide as the form, not a cell high
+  ASSERT_NE(low, nullptr);
   stored_w = 320;
-  spy().actions[PI_OP_BOX_GET_RECT] = [misfit](int, void *data) {
+  spy().actions[PI_OP_BOX_GET_RECT] = [misfit, low](int, void *data) {
     auto *q = static_cast<pi_box_rect_request *>(data);
-    const bool first = static_cast<pi_box_rec *>(q->box)->box == misfit;
-    *q = first ? pi_box_rect_request{q->box, 24, 32, 140, 10, 0, 0, 0, 0}
-               : pi_box_rect_request{q->box, 0, 80, 319, 16, 0, 0, 0, 0};
+    const obj_box *b = static_cast<pi_box_rec *>(q->box)->box;
+    *q = b == misfit ? pi_box_rect_request{q->box, 24, 32, 140, 10, 0, 0, 0, 0}
+         : b == low  ? pi_box_rect_request{q->box, 0, 112, 319, 10, 0, 0, 0, 0}
+                     : pi_box_rect_request{q->box, 0, 80, 319, 16, 0, 0, 0, 0};
     return 0;
   };
   spy().calls.clear();
   ASSERT_EQ(pi_stretch_layout_areas(f), 0);
-  ASSERT_EQ(calls_of(PI_OP_BOX_PLACE).size(), 1u) << "one that fits already stays";
+  ASSERT_EQ(calls_of(PI_OP_BOX_PLACE).size(), 2u) << "one that fits already stays";
   pi_box_rec *r = pi_graphic_record(misfit);
   EXPECT_EQ(calls_of(PI_OP_BOX_PLACE)[0].data, r);
+  EXPECT_EQ(calls_of(PI_OP_BOX_PLACE)[1].data, pi_graphic_record(low));
+  EXPECT_EQ(pi_graphic_record(low)->end_y, 112 + 16 - 1) << "one cell high";
   EXPECT_EQ(r->x, 0);
   EXPECT_EQ(r->end_x, 318);
   EXPECT_EQ(r->y, 32);
@@ -352,6 +372,100 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
   EXPECT_EQ(attr(misfit, 46), "47");
   EXPECT_EQ(attr(misfit, 42), "32");
   EXPECT_EQ(attr(misfit, 16), "2.00");
+}
+
+// Resizing one object to a size in driver units: the driver turns the size
+// into cells (8 by 16 units a cell here), the core's geometry follows and
+// the size attributes are written in cells.
+class ObjectResizeTest : public FormSizeTest {
+ protected:
+  void SetUp() override {
+    FormSizeTest::SetUp();
+    fwtest::library()["objs"] = []() {
+      scr_record *s = fwtest::new_screen(10, 40);
+      fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT);
+      fld_record *list = fwtest::add_field(s, 3, 1, 10, 3, "lst", WT_LIST);
+      fld_make_scrolling(list, 3, 0, 0);
+      scr_box_new(s, 6, 4, 7, 12, 0);
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("objs", 0, 0), 0);
+    pi_sync_flush();
+    screen = pi_current_screen();
+    form = pi_form_of(screen);
+    spy().actions[PI_OP_OBJECT_CELLS] = [](int, void *data) {
+      auto *q = static_cast<pi_object_cells_request *>(data);
+      q->columns = q->width / 8;
+      q->lines = q->height / 16;
+      return 0;
+    };
+  }
+  fld_record *named(const char *name) {
+    for (uint32_t i = 0; i < screen->n_elems; ++i)
+      if (std::strcmp(pi_field_name(screen->elem_table[i]->field), name) == 0) return screen->elem_table[i]->field;
+    return nullptr;
+  }
+};
+
+TEST_F(ObjectResizeTest, AFieldTakesTheColumnsThatFitAndItsWidthInCells) {
+  fld_record *f = named("name");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(pi_object_resize(f, 0, 0, 100, 16, 0, 0, 1, 0), 0);
+  EXPECT_EQ(f->length, 12) << "100 units hold 12 columns of 8";
+  EXPECT_EQ(attr(f, 14), "12.50");
+  EXPECT_EQ(attr(f, 13), "(none)") << "the height was not asked for";
+  // With the whole length kept (the resizing with the window), the field
+  // shows fewer columns and shifts over the rest of its text.
+  ASSERT_EQ(pi_object_resize(f, 0, 0, 6 * 8, 16, 0, 1, 1, 0), 0);
+  EXPECT_EQ(f->length, 6);
+  EXPECT_EQ(attr(f, 14), "6.00");
+}
+
+// A list taller than its occurrences allow, already showing all of them, is
+// built again rather than given lines it cannot fill; otherwise it takes
+// the lines that fit, at most its occurrences.
+TEST_F(ObjectResizeTest, AListTallerThanItsOccurrencesIsBuiltAgain) {
+  static std::vector<int> replaced;
+  replaced.clear();
+  pi_install_notify_hook([](int code, int arg, void *data) {
+    if (code == PI_N_FIELD_REPLACED) replaced.push_back(arg);
+    return pi_notify_dispatch(code, arg, data);
+  });
+  fld_record *list = named("lst");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->n_elems, 3);
+  ASSERT_EQ(pi_object_resize(list, 0, 0, 80, 5 * 16, 0, 1, 0, 1), 0);
+  EXPECT_EQ(replaced.size(), 1u);
+  EXPECT_EQ(list->n_elems, 3);
+  EXPECT_EQ(attr(list, 13), "5.00");
+  replaced.clear();
+  pi_sync_flush();  // its widgets are made again
+  ASSERT_EQ(pi_object_resize(list, 0, 0, 80, 2 * 16, 0, 1, 0, 1), 0);
+  EXPECT_TRUE(replaced.empty());
+  EXPECT_EQ(list->n_elems, 2);
+  install_hooks();
+}
+
+// Without the whole-length mode a box keeps to the screen; its end column
+// and row attributes count from where the box starts.
+TEST_F(ObjectResizeTest, ABoxKeepsToTheScreenAndWritesWhereItEnds) {
+  obj_box *b = pi_screen_first_box(screen);
+  ASSERT_NE(b, nullptr);
+  const int nline = pi_screen_inquire(screen, SC_NLINE), ncol = pi_screen_inquire(screen, SC_NCOLM);
+  ASSERT_EQ(pi_object_resize(b, 0, 0, 20 * 8, 3 * 16, 0, 0, 1, 1), 0);
+  EXPECT_EQ(b->right - b->left + 1, 20);
+  EXPECT_EQ(b->bottom - b->top + 1, 3);
+  pi_box_rec *r = pi_graphic_record(b);
+  const int bx = r ? r->x : b->left * 8, by = r ? r->y : b->top * 16;
+  char want[32];
+  std::snprintf(want, sizeof want, "%.2f", (bx + 20 * 8) / 8.0);
+  EXPECT_EQ(attr(b, 38), want);
+  std::snprintf(want, sizeof want, "%.2f", (by + 3 * 16) / 16.0);
+  EXPECT_EQ(attr(b, 37), want);
+  // Far larger than the screen: it ends on the screen's last line and column.
+  ASSERT_EQ(pi_object_resize(b, 0, 0, 200 * 8, 200 * 16, 0, 0, 1, 1), 0);
+  EXPECT_EQ(b->bottom - b->top + 1, nline - b->top);
+  EXPECT_EQ(b->right - b->left + 1, ncol - b->left);
 }
 
 // The view follows the cursor: the layer scrolls the window so that the

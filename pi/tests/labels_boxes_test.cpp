@@ -141,6 +141,41 @@ TEST_F(LabelsBoxesTest, AGuiWidthOfZeroMakesTheLabelAnew) {
   EXPECT_EQ(count(PI_OP_LABEL_CREATE), 1);
 }
 
+// A label's place given in its start column or row is kept, in driver
+// units, as its stored place; anchors only move it; other settings make it
+// anew.
+TEST_F(LabelsBoxesTest, ALabelsSettingsKeepItsPlaceOrMakeItAnew) {
+  show_shapes();
+  struct Case {
+    int attribute;
+    const char *value;
+    int stored_attribute;  // 0: none written
+    const char *stored;
+    bool made_anew;
+  } cases[] = {
+      {15, "5g", 41, "40", false},  // 5 cells of 8
+      {16, "2g", 42, "32", false},  // 2 cells of 16
+      {18, "0.5", 0, nullptr, false},
+      {21, "x", 0, nullptr, true},
+  };
+  for (const Case &c : cases) {
+    ext_pi_set(&plain_->ext, c.attribute, 1, c.value);
+    spy().calls.clear();
+    pi_object_prop_changed(3072 + c.attribute, OBJ_TEXT, plain_);
+    if (c.stored_attribute) {
+      const uint8_t *v = ext_pi_get(&plain_->ext, c.stored_attribute, nullptr);
+      ASSERT_NE(v, nullptr) << c.attribute;
+      EXPECT_STREQ(reinterpret_cast<const char *>(v), c.stored) << c.attribute;
+    }
+    EXPECT_EQ(count(PI_OP_LABEL_DESTROY), c.made_anew ? 1 : 0) << c.attribute;
+    pi_sync_flush();
+    ASSERT_NE(pi_label_record(plain_), nullptr) << c.attribute;
+  }
+  pi_label_rec *l = pi_label_record(plain_);
+  EXPECT_EQ(l->stored_x, 40);
+  EXPECT_EQ(l->stored_y, 32);
+}
+
 TEST_F(LabelsBoxesTest, BoxKindsComeFromTheTypeBits) {
   const struct {
     uint32_t bits;

@@ -154,6 +154,21 @@ TEST_F(MenuTest, HiddenItemsAreLeftOutButWindowListsAreAlwaysShown) {
     EXPECT_EQ(pi_menu_item_shown(&i), c.shown) << c.type << " " << c.flags;
   }
   EXPECT_EQ(pi_menu_item_shown(nullptr), 0);
+  // An item's position counts the shown items before it; a hidden one has
+  // none unless asked for hidden ones too.
+  mn_item a{}, b{}, c{}, stray{};
+  a.type = b.type = c.type = stray.type = MI_ACTION_BTTN;
+  b.flags = MNF_HIDDEN;
+  a.next = &b;
+  b.next = &c;
+  mn_menu menu{};
+  menu.items = &a;
+  struct Position {
+    mn_item *item;
+    int find_hidden, position;
+  } positions[] = {{&a, 0, 0}, {&b, 0, -1}, {&b, 1, 1}, {&c, 0, 1}, {&c, 1, 1}, {&stray, 1, -1}};
+  for (const Position &p : positions)
+    EXPECT_EQ(pi_menu_item_position(&menu, p.item, p.find_hidden), p.position) << (p.item == &b ? "hidden" : "");
 }
 
 TEST_F(MenuTest, AnItemShownInMenuAndToolbarReachesBoth) {

@@ -352,39 +352,38 @@ TEST_F(ModelWidgetTest, WidgetsShowWhatTheDriverWasTold) {
   EXPECT_TRUE(widget_has("name", "\"attr\":4,"));
 }
 
+namespace {
+
 // Random runs of line insertions, deletions and changes between two flushes,
 // against the core's own occurrences: the lines the driver shows hold the
-// core's texts.
-TEST_F(ModelWidgetTest, RandomLineEditsLeaveTheListsShownLinesAsTheCoresOccurrences) {
-  std::mt19937 random(7);
+// core's texts. The field holds 10 occurrences at most.
+void random_line_edits(const char *name, fld_record *list, fw::pi::model::FieldWidget *w, unsigned seed, int runs) {
+  std::mt19937 random(seed);
   auto trimmed = [](std::string t) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
   };
-  fld_record *list = named_field("list");
-  auto *w = static_cast<fw::pi::model::FieldWidget *>(record_of("list")->node->slots[0].driver_data);
-  ASSERT_NE(w, nullptr);
   int serial = 0;
-  for (int run = 0; run < 400; ++run) {
-    ASSERT_GE(sm_i_doccur("list", 1, 10), 0);
-    for (int o = 1; o <= 6; ++o) ASSERT_GE(sm_i_putfield("list", o, ("s" + std::to_string(o)).c_str()), 0);
+  for (int run = 0; run < runs; ++run) {
+    ASSERT_GE(sm_i_doccur(name, 1, 10), 0);
+    for (int o = 1; o <= 6; ++o) ASSERT_GE(sm_i_putfield(name, o, ("s" + std::to_string(o)).c_str()), 0);
     pi_sync_flush();
     std::string what;
     for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
-      const int used = sm_n_num_occurs("list");
+      const int used = sm_n_num_occurs(name);
       const int o = 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(used + 1, 10)));
       const int k = 1 + static_cast<int>(random() % 3);
       switch (random() % 3) {
         case 0:
-          ASSERT_GE(sm_i_putfield("list", o, ("t" + std::to_string(++serial)).c_str()), 0);
+          ASSERT_GE(sm_i_putfield(name, o, ("t" + std::to_string(++serial)).c_str()), 0);
           what += "put " + std::to_string(o) + "; ";
           break;
         case 1:
-          sm_i_ioccur("list", o, k);
+          sm_i_ioccur(name, o, k);
           what += "insert " + std::to_string(k) + " at " + std::to_string(o) + "; ";
           break;
         default:
-          sm_i_doccur("list", o, k);
+          sm_i_doccur(name, o, k);
           what += "delete " + std::to_string(k) + " at " + std::to_string(o) + "; ";
           break;
       }
@@ -393,11 +392,42 @@ TEST_F(ModelWidgetTest, RandomLineEditsLeaveTheListsShownLinesAsTheCoresOccurren
     char text[64];
     for (int row = 0; row < list->n_elems; ++row) {
       const int o = w->top + row + 1;
-      ASSERT_GE(sm_i_getfield(text, "list", o), 0);
+      ASSERT_GE(sm_i_getfield(text, name, o), 0);
       const std::string shown = static_cast<size_t>(o) <= w->lines.size() ? trimmed(w->lines[static_cast<size_t>(o - 1)]) : "";
-      ASSERT_EQ(shown, trimmed(text)) << "occurrence " << o << " after " << what;
+      ASSERT_EQ(shown, trimmed(text)) << name << " occurrence " << o << " after " << what;
     }
   }
+}
+
+}  // namespace
+
+TEST_F(ModelWidgetTest, RandomLineEditsLeaveTheListsShownLinesAsTheCoresOccurrences) {
+  auto *w = static_cast<fw::pi::model::FieldWidget *>(record_of("list")->node->slots[0].driver_data);
+  ASSERT_NE(w, nullptr);
+  random_line_edits("list", named_field("list"), w, 7, 400);
+}
+
+// A list that shows all its occurrences at once: every line is compared.
+class ModelTallListTest : public ModelWidgetTest {
+ protected:
+  void SetUp() override {
+    ModelWidgetTest::SetUp();
+    fwtest::library()["tall"] = []() {
+      scr_record *s = fwtest::new_screen(14, 60);
+      fld_record *list = fwtest::add_field(s, 1, 1, 10, 10, "tall", WT_LIST);
+      fld_make_scrolling(list, 10, 0, 0);
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("tall", 0, 0), 0);
+    screen_ = pi_current_screen();
+    pi_sync_flush();
+  }
+};
+
+TEST_F(ModelTallListTest, RandomLineEditsLeaveEveryLineAsTheCoresOccurrence) {
+  auto *w = static_cast<fw::pi::model::FieldWidget *>(record_of("tall")->node->slots[0].driver_data);
+  ASSERT_NE(w, nullptr);
+  random_line_edits("tall", named_field("tall"), w, 113, 2000);
 }
 
 TEST_F(ModelWidgetTest, AReplacementEditsTheDriversTextInPlace) {

@@ -5,6 +5,7 @@
 #include "display/splitters.h"
 #include "foundation/hooks/splitter.h"
 #include "pi/pi_form.h"
+#include "pi/pi_registry.h"
 #include "pi/pi_splitters.h"
 #include "pi/tests/pi_fixture.h"
 
@@ -85,12 +86,47 @@ TEST_F(SplitterTest, OuterFramesetsAreMadeFirstAndDestroyedLast) {
   EXPECT_TRUE(core_codes().empty()) << core_codes()[0];
 }
 
+// Made splitters ask for the form's geometry work at the next flush; with
+// an argument the destruction leaves the driver's extension to it.
+TEST_F(SplitterTest, ASplittersExtensionGoesOnlyWithAPlainDestroy) {
+  using Step = std::pair<int, split_splitter *>;
+  struct Case {
+    int arg;
+    std::vector<Step> order;
+  } cases[] = {
+      {0, {{PI_OP_SPLIT_DESTROY, inner_}, {PI_OP_SPLIT_DESTROY_EXT, inner_}, {PI_OP_SPLIT_DESTROY, outer_},
+           {PI_OP_SPLIT_DESTROY_EXT, outer_}}},
+      {1, {{PI_OP_SPLIT_DESTROY, inner_}, {PI_OP_SPLIT_DESTROY, outer_}}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(splitter_hook(SPLIT_OP_FORM_WINDOW, 0, form_), 0);
+    EXPECT_NE(pi_registry_find(form_, PI_REG_GEOMETRY), nullptr) << c.arg;
+    order_.clear();
+    EXPECT_EQ(splitter_hook(SPLIT_OP_OLD_LAYOUT, c.arg, outer_), 0);
+    EXPECT_EQ(order_, c.order) << c.arg;
+    EXPECT_EQ(pi_splitter_record(inner_), nullptr) << c.arg;
+    if (pi_registry_entry *e = pi_registry_find(form_, PI_REG_GEOMETRY)) {
+      pi_registry_unlink(e, PI_REG_GEOMETRY);
+      pi_registry_free(e, PI_REG_GEOMETRY);
+    }
+  }
+}
+
 TEST_F(SplitterTest, ARefusedSplitterLeavesNoRecord) {
   spy().answers[PI_OP_SPLIT_CREATE_EXT] = 1;
   EXPECT_EQ(splitter_hook(SPLIT_OP_FORM_WINDOW, 0, form_), -1);
   EXPECT_EQ(pi_splitter_record(outer_), nullptr);
   EXPECT_EQ(calls_of(PI_OP_SPLIT_DESTROY_EXT).size(), 1u);
   EXPECT_EQ(splitter_hook(SPLIT_OP_SIZES_SET, 0, outer_), -1);
+  // A splitter window the driver cannot make: its extension goes again and
+  // the driver's answer is returned.
+  spy().answers[PI_OP_SPLIT_CREATE_EXT] = 0;
+  spy().actions.erase(PI_OP_SPLIT_CREATE);
+  spy().answers[PI_OP_SPLIT_CREATE] = -4;
+  spy().calls.clear();
+  EXPECT_EQ(splitter_hook(SPLIT_OP_FORM_WINDOW, 0, form_), -4);
+  EXPECT_EQ(pi_splitter_record(outer_), nullptr);
+  EXPECT_EQ(calls_of(PI_OP_SPLIT_DESTROY_EXT).size(), 1u);
   pi_form_rec none{};
   EXPECT_EQ(splitter_hook(SPLIT_OP_FORM_WINDOW, 0, &none), -1) << "a form without screen";
 }

@@ -97,8 +97,11 @@ TEST_F(TablesTest, AliasTablesAreReadPairByPairSortedAndGivenBack) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->count, 21);
   for (int i = 1; i < t->count; ++i) EXPECT_LT(std::string(t->rows[i - 1].name), std::string(t->rows[i].name));
-  EXPECT_STREQ(pi_alias_lookup("name107", t), "value7");
-  EXPECT_STREQ(pi_alias_lookup("name999", t), "name999") << "no alias: the name itself";
+  // Every name is found, the first and the last of the order too.
+  for (int i = 1; i <= 21; ++i)
+    EXPECT_STREQ(pi_alias_lookup(("name" + std::to_string(100 + i)).c_str(), t), ("value" + std::to_string(i)).c_str());
+  for (const char *missing : {"name999", "name", "a", "name1015"})
+    EXPECT_STREQ(pi_alias_lookup(missing, t), missing) << "no alias: the name itself";
   EXPECT_EQ(pi_alias_lookup(nullptr, t), nullptr);
   EXPECT_STREQ(pi_alias_lookup("name107", nullptr), "name107");
   EXPECT_EQ(calls_of(PI_OP_ALIAS_CLOSE).size(), 1u);
