@@ -200,6 +200,7 @@ TEST_F(PostScriptTest, BoldFontNamesAndColoursWithoutRepeats) {
   const std::string ps = slurp(file);
   EXPECT_NE(ps.find("/Courier-New-Bold 12 nmvto"), std::string::npos);
   EXPECT_EQ(count_of(ps, "1 0 0 setrgbcolor\n"), 1u) << ps;
+  EXPECT_EQ(count_of(ps, "1 0 0 set"), 1u) << ps;  // nor "setcolor" for the second text
   EXPECT_EQ(count_of(ps, "0 setgray\n"), 1u);  // the line after the red texts
   EXPECT_LT(ps.find("setrgbcolor"), ps.find("0 setgray"));
   EXPECT_NE(ps.find("lineto\n"), std::string::npos);
