@@ -208,6 +208,58 @@ TEST_F(MetafileTest, PagesChainAndImagesAreStoredOnce) {
   rwd_metafile_close(m);
 }
 
+// A text's colours travel in its web data: played back, the text has the
+// foreground and background colours it was written with; in a metafile
+// written with "nocolor" neither is set.
+TEST_F(MetafileTest, TextColoursComeBackFromTheirWebData) {
+  struct Colours {
+    unsigned char foreground[4], background[4];
+  };
+  const Colours given{{200, 10, 20, 1}, {5, 6, 250, 1}};
+  for (const bool no_color : {false, true}) {
+    SCOPED_TRACE(no_color ? "nocolor" : "colour");
+    const std::string file = out(no_color ? "nocolor.rwm" : "colour.rwm");
+    const rw_handle d = open(std::string(no_color ? "nocolor " : "") + "driver=rwmetafile output=" + file);
+    ASSERT_NE(d, 0);
+    {
+      TestLine l;
+      rwd_output_object *o = l.text(0, 6, "tinted");
+      o->webdata = new rwd_webdata;
+      std::copy(given.foreground, given.foreground + 4, o->webdata->foreground);
+      std::copy(given.background, given.background + 4, o->webdata->background);
+      auto *t = static_cast<rwd_text_data *>(o->class_data);
+      std::copy(given.foreground, given.foreground + 4, t->foreground);
+      std::copy(given.background, given.background + 4, t->background);
+      ASSERT_EQ(rwd_device_end_line(d, &l.line, setup(d)), 0);
+    }
+    ASSERT_EQ(rwd_device_close(d), 0);
+    rwd_metafile *m = rwd_metafile_open(file.c_str());
+    ASSERT_NE(m, nullptr);
+    std::vector<Colours> played;
+    auto collect = [](int code, rwd_metafile_record *r, void *ctx) {
+      if (code != RWM_TEXT) return 0;
+      const auto *t = static_cast<rwd_text_data *>(r->object->class_data);
+      Colours c{};
+      std::copy(t->foreground, t->foreground + 4, c.foreground);
+      std::copy(t->background, t->background + 4, c.background);
+      static_cast<std::vector<Colours> *>(ctx)->push_back(c);
+      return 0;
+    };
+    EXPECT_EQ(rwd_metafile_play_page(m, collect, &played), 0);
+    rwd_metafile_close(m);
+    ASSERT_EQ(played.size(), 1u);
+    if (no_color) {  // neither colour is set
+      EXPECT_EQ(played[0].foreground[3], 0);
+      EXPECT_EQ(played[0].background[3], 0);
+    } else {
+      EXPECT_EQ(std::vector<unsigned char>(played[0].foreground, played[0].foreground + 4),
+                std::vector<unsigned char>(given.foreground, given.foreground + 4));
+      EXPECT_EQ(std::vector<unsigned char>(played[0].background, played[0].background + 4),
+                std::vector<unsigned char>(given.background, given.background + 4));
+    }
+  }
+}
+
 TEST_F(MetafileTest, ReplayOntoTheTextDriverGivesItsOwnText) {
   const std::string meta = out("r.rwm"), direct = out("direct.txt"), replayed = out("replayed.txt");
   // The same margins for both: the metafile keeps its pages' setups.
