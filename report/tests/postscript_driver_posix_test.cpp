@@ -533,6 +533,32 @@ TEST_F(PostScriptTest, TitlesAndFontNamesCannotStartCode) {
   EXPECT_EQ(r.output.find("INJECTED"), std::string::npos) << r.output;
 }
 
+// A text whose font size is below a point (or not set) is written at one
+// point: a font scaled to nothing would stop the interpreter mid-page.
+TEST_F(PostScriptTest, ATextBelowAPointStillRuns) {
+  NEED_GS();
+  for (const int size : {0, 10, 19, -40}) {
+    SCOPED_TRACE(size);
+    const std::string file = out("tiny.ps");
+    const rw_handle d = open("overwrite output=" + file);
+    ASSERT_NE(d, 0);
+    TestLine l;
+    rwd_output_object *o = l.text(0, 10, "tiny");
+    auto *t = static_cast<rwd_text_data *>(o->class_data);
+    t->font_name = rw_strndup("Courier", -1);
+    t->font_size = size;
+    l.text(20, 10, "after");
+    // Drawn as it came, without the font resolution that would size it.
+    ASSERT_EQ(rwd_device_end_line(d, &l.line, setup(d)), 0);
+    rwd_device_close(d);
+    EXPECT_NE(slurp(file).find("(tiny) 0 1 /Courier 1 nmvto\n"), std::string::npos) << slurp(file);
+    const auto r = gs({"-sDEVICE=txtwrite", "-sOutputFile=-", file});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("after"), std::string::npos) << r.output;
+  }
+}
+
 // A nested output that continues its parent's document draws on the
 // parent's page (its height, its colour) and hands the colour back.
 TEST_F(PostScriptTest, ANestedOutputDrawsOnItsParentsPage) {
