@@ -26,6 +26,7 @@
 #include "report/output/pixmap.h"
 #include "report/output/webdata.h"
 #include "report/output/xml_driver.h"
+#include "report/tests/attribute_cases.h"
 #include "report/tests/device_support.h"
 #include "screen/edits.h"
 #include "screen/properties/props_core.h"
@@ -189,6 +190,39 @@ TEST_F(XmlDriverTest, TheDocumentPassesXmllint) {
   if (lint.empty()) GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh)";
   const auto r = fw::test::run_program(lint, {"--noout", out("report.xml")});
   EXPECT_EQ(r.status, 0) << r.output << doc;
+}
+
+// Every combination of bold, italic, underline, colour and link, a line
+// piece and two pictures, with and without "nocolor": xmllint reads the
+// document, every text is its element's value once, and every picture an
+// empty element.
+TEST_F(XmlDriverTest, EveryAttributeCombinationPassesXmllint) {
+  const std::string lint = tool("xmllint");
+  if (lint.empty()) GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh)";
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "nocolor");
+    const std::string file = out(colour ? "cases.xml" : "cases-nocolor.xml");
+    const rw_handle d = open(std::string(colour ? "" : "nocolor ") + "driver=xml overwrite output=" + file);
+    ASSERT_NE(d, 0);
+    send_report_start(d);
+    rw_xml_node item = node("item"), picture = node("picture");
+    ASSERT_EQ(write_attribute_cases([&](TestLine &l) {
+                for (rwd_output_object *o = l.line.first; o; o = o->next)
+                  o->source = (o->flags & RWD_CLASS_IMAGE) ? &picture : &item;
+                return end(d, l);
+              }),
+              0);
+    EXPECT_EQ(rwd_device_close(d), 0);
+    rw_free(report_);
+    report_ = nullptr;
+    const auto r = fw::test::run_program(lint, {"--noout", file});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    const std::string doc = slurp(file);
+    for (const AttributeCase &c : attribute_cases())
+      EXPECT_EQ(count_of(doc, " <item>" + c.label + "</item>\n"), 1u) << c.label << "\n" << doc;
+    EXPECT_EQ(count_of(doc, " <picture/>\n"), 2u) << doc;
+  }
 }
 
 TEST_F(XmlDriverTest, WithoutFileOrParentTheOpenFailsWithMessage91) {
@@ -628,6 +662,51 @@ TEST_F(HtmlDriverTest, ANestedReportContinuesItsParentsDocument) {
   EXPECT_LT(inner, after);
 }
 
+// Every combination of bold, italic, underline, colour and link, a line
+// piece and two pictures (one linked), with and without "nocolor":
+// xmllint reads the document, and each text's cell carries exactly the
+// style and the link of its case, the colour only with colour on.
+TEST_F(HtmlDriverTest, EveryAttributeCombinationPassesXmllint) {
+  const std::string lint = tool("xmllint");
+  if (lint.empty()) GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh)";
+  const std::string href = "<a href=\"https://example.com/report?a=1&amp;b=2\"";
+  size_t linked = 1;  // the linked picture
+  for (const AttributeCase &c : attribute_cases()) linked += c.linked;
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "nocolor");
+    const std::string file = out(colour ? "cases.html" : "cases-nocolor.html");
+    const rw_handle d = open(std::string(colour ? "" : "nocolor ") + "driver=html overwrite output=" + file);
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(write_attribute_cases([&](TestLine &l) { return end(d, l); }), 0);
+    EXPECT_EQ(rwd_device_close(d), 0);
+    const auto r = fw::test::run_program(lint, {"--html", "--noout", file});
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string doc = slurp(file);
+    std::erase(doc, '\r');
+    for (const AttributeCase &c : attribute_cases()) {
+      SCOPED_TRACE(c.label);
+      const size_t at = doc.find(c.label);
+      ASSERT_NE(at, std::string::npos) << doc;
+      EXPECT_EQ(doc.find(c.label, at + 1), std::string::npos);
+      const size_t cell = doc.rfind("<td", at);
+      ASSERT_NE(cell, std::string::npos);
+      const std::string before = doc.substr(cell, at - cell);
+      auto has = [&before](const std::string &what) { return before.find(what) != std::string::npos; };
+      EXPECT_EQ(has("font-weight:bold"), (c.attributes & kCaseBold) != 0) << before;
+      EXPECT_EQ(has("font-style:italic"), (c.attributes & kCaseItalic) != 0) << before;
+      EXPECT_EQ(has("text-decoration:underline"), (c.attributes & kCaseUnderline) != 0) << before;
+      EXPECT_EQ(has("color:#dc1414"), colour && c.coloured) << before;
+      EXPECT_EQ(has(href), c.linked) << before;
+    }
+    EXPECT_EQ(count_of(doc, href), linked) << doc;
+    const std::regex img("<img src=\"([^\"]+\\.jpg)\"");
+    size_t images = 0;
+    for (auto i = std::sregex_iterator(doc.begin(), doc.end(), img); i != std::sregex_iterator(); ++i, ++images)
+      EXPECT_TRUE(std::filesystem::exists(out((*i)[1].str()))) << (*i)[1].str();
+    EXPECT_EQ(images, 2u) << doc;
+  }
+}
+
 TEST_F(HtmlDriverTest, WithoutAnOutputFileTheOpenFails) {
   EXPECT_EQ(open("driver=html"), 0);
   EXPECT_TRUE(shown_with("An output file must be specified when using the HTML driver.")) << shown().size();
@@ -647,39 +726,54 @@ TEST_F(MarkupDriverTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
 }
 
 #ifndef _WIN32
-// A full device fails either document at its close (the HTML one while
-// its lines are drawn too, once it is long): "Error writing file." once,
-// and the run's error level set.
-TEST_F(MarkupDriverTest, AFullDeviceFailsEitherDocumentWithErrorWritingFile) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A file whose descriptor stops taking bytes under the driver (as a full
+// disk would) fails either document at its close, the HTML one while its
+// lines are drawn too once it is long: "Error writing file." once with the
+// file's name, the run's error level set, and the document removed.
+TEST_F(MarkupDriverTest, AStreamThatStopsTakingBytesFailsEitherDocumentWithErrorWritingFile) {
   for (const char *driver : {"xml", "html"})
     for (const int lines : {1, 400}) {
       SCOPED_TRACE(std::string(driver) + ", " + std::to_string(lines) + " lines");
       shown().clear();
       rw_error_reset();
-      const rw_handle d = open(std::string("driver=") + driver + " overwrite output=/dev/full");
+      const std::string file = out(std::string("failing-") + std::to_string(lines) + "." + driver);
+      const rw_handle d = open(std::string("driver=") + driver + " overwrite output=" + file);
       ASSERT_NE(d, 0);
       rw_component *report = rw_component_alloc(RWC_REPORT);
       rw_xml_node root{};
       root.tag = "report";
       report->xml_node = &root;
       rwd_device_send(d, report, RWD_MSG_REPORT_START);
+      if (lines > 1) {
+        ASSERT_EQ(fw::test::fail_writes_to(file), 1);
+      }
       std::vector<rw_xml_node> nodes(static_cast<size_t>(lines));
-      for (int i = 0; i < lines; ++i) {
+      bool drawing_failed = false;
+      for (int i = 0; i < lines && !drawing_failed; ++i) {
         nodes[static_cast<size_t>(i)].tag = "item";
         TestLine l;
         rwd_output_object *o = l.text(0, 40, "a line of the report that fills the stream's buffer");
         o->source = &nodes[static_cast<size_t>(i)];
-        if (end(d, l) != 0) break;
+        drawing_failed = end(d, l) != 0;
+      }
+      if (lines == 1) {
+        EXPECT_FALSE(drawing_failed);
+        ASSERT_EQ(fw::test::fail_writes_to(file), 1);
       }
       rwd_device_close(d);
       rw_free(report);
+      if (lines > 1 && std::string(driver) == "html") {
+        EXPECT_TRUE(drawing_failed);
+      }
       EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
-      size_t n = 0;
-      for (const Shown &s : shown()) n += s.text.find("Error writing file.") != std::string::npos;
+      size_t n = 0, named = 0;
+      for (const Shown &s : shown()) {
+        n += s.text.find("Error writing file.") != std::string::npos;
+        named += s.text.find(file) != std::string::npos;
+      }
       EXPECT_EQ(n, 1u);
-      // The failed document is removed, but not a device named as the output.
-      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+      EXPECT_EQ(named, 1u);
+      EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
 

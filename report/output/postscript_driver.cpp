@@ -3,6 +3,7 @@
 // page description per page and a trailer.
 #include "report/output/postscript_driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
@@ -361,7 +362,9 @@ void draw_text(rwd_ps_state *s, const rwd_output_object *o, const rwd_text_data 
   line += " /";
   line += font;
   line += ' ';
-  append_number(line, size / 20);
+  // Whole points, at least one: a font scaled to nothing (a size below a
+  // point, as a played metafile may carry) stops the interpreter.
+  append_number(line, std::max(size / 20, 1));
   line += ' ';
   line += procedure;
   line += '\n';

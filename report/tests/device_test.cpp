@@ -178,6 +178,52 @@ TEST_F(DeviceTest, JustificationMovesTheLine) {
   }
 }
 
+// The shifts of floating and justified texts within their line: each
+// placement's own shift, then left floats pulled left by the free space
+// before them and right floats pushed right by the free space after them,
+// a centred text stopping either. Columns and widths in cells.
+TEST_F(DeviceTest, FloatsAndJustifiedTextsTakeTheirShifts) {
+  struct Text {
+    int column, cells, placement;
+    const char *text;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Text> texts;
+    std::vector<int> shifts;
+  };
+  const int L = PV_RW_LEFT_FLOAT, R = PV_RW_RIGHT_FLOAT, C = PV_RW_CENTER_CONTENT, J = RWD_PLACE_RIGHT_JUSTIFIED,
+            F = RWD_PLACE_FIXED;
+  const Case cases[] = {
+      {"centred", {{0, 10, C, "abc"}}, {3}},
+      {"centred, an even rest", {{0, 10, C, "abcd"}}, {3}},
+      {"right-justified", {{0, 10, J, "abcd"}}, {6}},
+      {"fixed keeps its shift", {{0, 10, F, "abcd"}}, {0}},
+      {"a left float after a fixed text", {{0, 10, F, "abcd"}, {10, 10, L, "ef"}}, {0, -6}},
+      {"two left floats", {{0, 10, F, "abcd"}, {10, 10, L, "ef"}, {20, 10, L, "g"}}, {0, -6, -14}},
+      {"a centred text stops a left float", {{0, 10, F, "ab"}, {10, 10, C, "cd"}, {20, 10, L, "e"}}, {0, 4, 0}},
+      {"a right float before a fixed text", {{0, 10, R, "ab"}, {10, 10, F, "cdef"}}, {8, 0}},
+      {"two right floats", {{0, 10, R, "ab"}, {10, 10, R, "cde"}}, {15, 7}},
+      {"a centred text stops a right float", {{0, 10, R, "ab"}, {10, 10, C, "cd"}, {20, 10, R, "e"}}, {8, 4, 9}},
+  };
+  const rwd_page_setup p = page(80, 10);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const rw_handle d = create(p);
+    TestLine line;
+    std::vector<rwd_output_object *> objects;
+    for (const Text &t : c.texts) {
+      objects.push_back(line.text(t.column, t.cells, t.text));
+      objects.back()->placement = t.placement;
+    }
+    ASSERT_EQ(rwd_device_end_line(d, &line.line, &p), 0);
+    std::vector<int> shifts;
+    for (const rwd_output_object *o : objects) shifts.push_back(o->shift);
+    EXPECT_EQ(shifts, c.shifts);
+    rwd_device_close(d);
+  }
+}
+
 TEST_F(DeviceTest, TheCountdownSkipsAndCountsLines) {
   const rwd_page_setup p = page(80, 10);
   const rw_handle d = create(p);

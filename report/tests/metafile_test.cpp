@@ -15,6 +15,7 @@
 #include "report/output/metafile.h"
 #include "report/output/pictures.h"
 #include "report/report.h"
+#include "report/tests/attribute_cases.h"
 #include "report/tests/device_support.h"
 
 namespace fwreport {
@@ -207,6 +208,58 @@ TEST_F(MetafileTest, PagesChainAndImagesAreStoredOnce) {
   rwd_metafile_close(m);
 }
 
+// A text's colours travel in its web data: played back, the text has the
+// foreground and background colours it was written with; in a metafile
+// written with "nocolor" neither is set.
+TEST_F(MetafileTest, TextColoursComeBackFromTheirWebData) {
+  struct Colours {
+    unsigned char foreground[4], background[4];
+  };
+  const Colours given{{200, 10, 20, 1}, {5, 6, 250, 1}};
+  for (const bool no_color : {false, true}) {
+    SCOPED_TRACE(no_color ? "nocolor" : "colour");
+    const std::string file = out(no_color ? "nocolor.rwm" : "colour.rwm");
+    const rw_handle d = open(std::string(no_color ? "nocolor " : "") + "driver=rwmetafile output=" + file);
+    ASSERT_NE(d, 0);
+    {
+      TestLine l;
+      rwd_output_object *o = l.text(0, 6, "tinted");
+      o->webdata = new rwd_webdata;
+      std::copy(given.foreground, given.foreground + 4, o->webdata->foreground);
+      std::copy(given.background, given.background + 4, o->webdata->background);
+      auto *t = static_cast<rwd_text_data *>(o->class_data);
+      std::copy(given.foreground, given.foreground + 4, t->foreground);
+      std::copy(given.background, given.background + 4, t->background);
+      ASSERT_EQ(rwd_device_end_line(d, &l.line, setup(d)), 0);
+    }
+    ASSERT_EQ(rwd_device_close(d), 0);
+    rwd_metafile *m = rwd_metafile_open(file.c_str());
+    ASSERT_NE(m, nullptr);
+    std::vector<Colours> played;
+    auto collect = [](int code, rwd_metafile_record *r, void *ctx) {
+      if (code != RWM_TEXT) return 0;
+      const auto *t = static_cast<rwd_text_data *>(r->object->class_data);
+      Colours c{};
+      std::copy(t->foreground, t->foreground + 4, c.foreground);
+      std::copy(t->background, t->background + 4, c.background);
+      static_cast<std::vector<Colours> *>(ctx)->push_back(c);
+      return 0;
+    };
+    EXPECT_EQ(rwd_metafile_play_page(m, collect, &played), 0);
+    rwd_metafile_close(m);
+    ASSERT_EQ(played.size(), 1u);
+    if (no_color) {  // neither colour is set
+      EXPECT_EQ(played[0].foreground[3], 0);
+      EXPECT_EQ(played[0].background[3], 0);
+    } else {
+      EXPECT_EQ(std::vector<unsigned char>(played[0].foreground, played[0].foreground + 4),
+                std::vector<unsigned char>(given.foreground, given.foreground + 4));
+      EXPECT_EQ(std::vector<unsigned char>(played[0].background, played[0].background + 4),
+                std::vector<unsigned char>(given.background, given.background + 4));
+    }
+  }
+}
+
 TEST_F(MetafileTest, ReplayOntoTheTextDriverGivesItsOwnText) {
   const std::string meta = out("r.rwm"), direct = out("direct.txt"), replayed = out("replayed.txt");
   // The same margins for both: the metafile keeps its pages' setups.
@@ -236,6 +289,56 @@ TEST_F(MetafileTest, ReplayOntoTheTextDriverGivesItsOwnText) {
   const std::string again = out("again.txt");
   EXPECT_EQ(sm_rw_play_metafile(("\"" + meta + "\" output=\"" + again + "\"").c_str()), 0);
   EXPECT_EQ(text_of(again), expected);
+}
+
+// Every combination of bold, italic, underline, colour and link, a line
+// piece and two pictures, stored in a metafile and played onto PostScript,
+// with and without "nocolor" on the played device: ghostscript shows the
+// same texts in the same colours as from the document written directly.
+TEST_F(MetafileTest, EveryAttributeCombinationPlaysAsTheDirectDocument) {
+  const std::string gs = fw::test::find_on_path("gs");
+  if (gs.empty()) GTEST_SKIP() << "ghostscript is not installed (scripts/install-deps.sh)";
+  const std::string meta = out("cases.rwm");
+  rw_handle d = open("driver=rwmetafile output=" + meta);
+  ASSERT_NE(d, 0);
+  // Lines ended as the report ends them: their texts offered to the driver first.
+  auto end = [&](TestLine &l) {
+    for (rwd_output_object *o = l.line.first; o; o = o->next) rwd_device_prepare_text(d, o);
+    return rwd_device_end_line(d, &l.line, setup(d));
+  };
+  ASSERT_EQ(write_attribute_cases(end, "Courier"), 0);
+  ASSERT_EQ(rwd_device_close(d), 0);
+  // What ghostscript's show saw: each text and its fill colour, in order.
+  auto shown_by_gs = [&](const std::string &ps) {
+    const auto r = fw::test::run_program(
+        gs, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNODISPLAY", "-c",
+             "/show { (S ) print dup print ( ) print currentrgbcolor [ 4 1 roll ] == pop } bind def", "-f", ps});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    std::vector<std::string> shows;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("S ", 0) == 0) shows.push_back(line);
+    return shows;
+  };
+  for (const char *options : {"", "nocolor "}) {
+    SCOPED_TRACE(options);
+    const std::string direct = out("direct.ps"), played = out("played.ps");
+    d = open(std::string(options) + "driver=postscript overwrite output=" + direct);
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(write_attribute_cases(end, "Courier"), 0);
+    rwd_device_close(d);
+    rwd_metafile *m = rwd_metafile_open(meta.c_str());
+    ASSERT_NE(m, nullptr);
+    d = open(std::string(options) + "driver=postscript overwrite output=" + played);
+    ASSERT_NE(d, 0);
+    EXPECT_EQ(rwd_replay_metafile(d, m, 0, 0), 0);
+    rwd_device_close(d);
+    rwd_metafile_close(m);
+    const std::vector<std::string> expected = shown_by_gs(direct);
+    ASSERT_EQ(expected.size(), attribute_cases().size());
+    EXPECT_EQ(shown_by_gs(played), expected);
+  }
 }
 
 // Pages filled to their last usable line (a page footer sits there): the

@@ -90,26 +90,35 @@ class OutputFailureTest : public ReportTest {
   fw::test::TempDir dir_{"rwfail"};
 };
 
-// A full device takes the file's bytes and fails them: short documents at
-// the close, long ones while their lines are drawn. Either way the message
-// is shown once and the run's error level is set.
-TEST_F(OutputFailureTest, AFullDeviceFailsEveryDriverWithErrorWritingFile) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A file whose descriptor stops taking bytes under the driver (as a full
+// disk would) fails short documents at the close, long ones while their
+// lines are drawn. Either way the message names the file and is shown
+// once, the run's error level is set, and the file the output made goes.
+TEST_F(OutputFailureTest, AStreamThatStopsTakingBytesFailsEveryDriverWithErrorWritingFile) {
   for (const std::string &driver : stream_drivers())
     for (const int lines : {1, 400}) {
       SCOPED_TRACE(driver + ", " + std::to_string(lines) + " lines");
       start_case();
-      const rw_handle d = open("driver=" + driver + " overwrite output=/dev/full");
+      const std::string file = out(driver + "-" + std::to_string(lines) + ".out");
+      const rw_handle d = open("driver=" + driver + " overwrite output=" + file);
       ASSERT_NE(d, 0);
+      // A short document fails only when it is flushed at the close.
+      if (lines > 1) {
+        ASSERT_EQ(fw::test::fail_writes_to(file), 1);
+      }
       const bool drawing_failed = write_lines(d, lines);
+      if (lines == 1) {
+        EXPECT_FALSE(drawing_failed);
+        ASSERT_EQ(fw::test::fail_writes_to(file), 1);
+      }
       rwd_device_close(d);
       if (lines > 1 && driver != "pdf") {
         EXPECT_TRUE(drawing_failed);  // the PDF is written at the close only
       }
       EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
       EXPECT_EQ(shown_with("Error writing file."), 1u);
-      EXPECT_EQ(shown_with("/dev/full"), 1u);
-      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // never removed
+      EXPECT_EQ(shown_with(file), 1u);
+      EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
 

@@ -312,6 +312,38 @@ TEST_F(OutputTest, HandOverWithAppendOnly) {
   }
 }
 
+// The page's orientation: the report's own (the Format's, which a Format
+// always states) wins over the invocation's "portrait" or "landscape"; the
+// invocation's counts only where the report leaves it unset. Landscape
+// pages run down the paper's width.
+TEST_F(OutputTest, TheReportsOrientationWinsOverTheInvocations) {
+  struct Case {
+    const char *option;
+    int report;  // the instance's orientation, -1 unset
+    int usable;  // twips
+  };
+  const int letter_width = 12240, letter_height = 15840;
+  for (const Case &c : {Case{"landscape", -1, letter_width}, Case{"portrait", -1, letter_height},
+                        Case{"", -1, letter_height}, Case{"landscape", SM_RW_PORTRAIT, letter_height},
+                        Case{"portrait", SM_RW_LANDSCAPE, letter_width}, Case{"", SM_RW_LANDSCAPE, letter_width}}) {
+    SCOPED_TRACE(std::string(c.option) + ", report " + std::to_string(c.report));
+    // PostScript: the text driver would add a bottom margin of its own.
+    const rw_handle output = open_output("driver=postscript paper_size=8.5x11in topmargin=0 bottommargin=0 " +
+                                         std::string(c.option) + " output=" + file("orientation.ps") + " overwrite");
+    ASSERT_NE(output, 0);
+    FakeInstance *f = nullptr;
+    const rw_handle instance = fake_instance(format_, output, &f);
+    ASSERT_NE(instance, 0);
+    f->format = layout_;
+    f->page_setup.orientation = c.report;
+    ASSERT_EQ(rw_output_push_instance(output, instance), 0);
+    EXPECT_EQ(rw_output_usable_height(output), c.usable);
+    rw_output_push_instance(output, 0);
+    rw_output_close(output);
+    rw_handle_free(instance);
+  }
+}
+
 // Data contexts: snapshots of fields swapped in while a footer prints.
 class ContextsTest : public OutputTest {
  public:

@@ -18,6 +18,7 @@
 #include "report/output/pdf_driver.h"
 #include "report/output/pictures.h"
 #include "report/output/webdata.h"
+#include "report/tests/attribute_cases.h"
 #include "report/tests/device_support.h"
 #include "screen/colours.h"
 #include "screen/properties/property_ids.h"
@@ -31,6 +32,12 @@ using fw::test::slurp;
 
 // A program found along PATH, or empty.
 std::string tool(const std::string &name) { return fw::test::find_on_path(name); }
+
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 TEST(PdfTables, EncodingsByCodeSet) {
   struct Case {
@@ -339,7 +346,7 @@ struct PageImage {
   int width = 0, height = 0;
   std::string pixels;  // RGB, top row first
   struct Count {
-    int red = 0, dark = 0;
+    int red = 0, dark = 0, blue = 0;
   };
   Count band(int top, int bottom) const {
     Count c;
@@ -348,6 +355,7 @@ struct PageImage {
         const auto *p = reinterpret_cast<const unsigned char *>(pixels.data()) + (static_cast<size_t>(y) * width + x) * 3;
         if (p[0] > 150 && p[1] < 110 && p[2] < 110) ++c.red;
         else if (p[0] < 110 && p[1] < 110 && p[2] < 110) ++c.dark;
+        else if (p[0] < 110 && p[1] < 110 && p[2] > 150) ++c.blue;
       }
     return c;
   }
@@ -577,6 +585,54 @@ TEST_F(PdfTest, DocumentPassesTheToolsWithEveryFontEmbedded) {
   NEED(r);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_GT(std::filesystem::file_size(png + ".png"), 100u);
+}
+
+// Every combination of bold, italic, underline, colour and link, a line
+// piece and two pictures (one linked), with and without "nocolor": qpdf
+// finds the document sound, every font is embedded, every text is there
+// once, every link is an annotation to its target, texts are red exactly
+// when coloured with colour on, and the pictures are drawn.
+TEST_F(PdfTest, EveryAttributeCombinationPassesTheTools) {
+  const std::vector<AttributeCase> cases = attribute_cases();
+  size_t linked = 1;  // the linked picture
+  for (const AttributeCase &c : cases) linked += c.linked;
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "nocolor");
+    const std::string file = out(colour ? "cases.pdf" : "cases-nocolor.pdf"), image = out("cases"),
+                      qdf = out("cases.qdf");
+    const rw_handle d = open(std::string(colour ? "" : "nocolor ") + "overwrite output=" + file);
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(write_attribute_cases([&](TestLine &l) { return end(d, l); }), 0);
+    ASSERT_EQ(rwd_device_close(d), 0) << all_shown();
+    auto r = run("qpdf", {"--check", file});
+    NEED(r);
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = run("pdffonts", {file});
+    NEED(r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(expect_all_embedded(r.output), 1) << r.output;
+    r = run("pdftotext", {file, "-"});
+    NEED(r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const AttributeCase &c : cases) EXPECT_EQ(count_of(r.output, c.label), 1u) << c.label << "\n" << r.output;
+    r = run("qpdf", {"--qdf", "--object-streams=disable", file, qdf});
+    NEED(r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string objects = slurp(qdf);
+    EXPECT_EQ(count_of(objects, "/Subtype /Link"), linked);
+    EXPECT_EQ(count_of(objects, std::string("/URI (") + kCaseLink + ")"), linked);
+    r = run("pdftoppm", {"-r", "72", "-singlefile", file, image});
+    NEED(r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const PageImage page = read_ppm(image + ".ppm");
+    ASSERT_EQ(page.width, 612);
+    const int texts_end = 18 + static_cast<int>(cases.size()) * 12;
+    EXPECT_EQ(page.band(0, texts_end).red > 0, colour);
+    EXPECT_GT(page.band(0, texts_end).dark, 100);
+    const PageImage::Count pictures = page.band(texts_end + 12, texts_end + 12 + 24);
+    EXPECT_GT(pictures.red, 100);
+    EXPECT_GT(pictures.blue, 100);
+  }
 }
 
 TEST_F(PdfTest, TheStandardNamesAreAnsweredWithEmbeddedFonts) {

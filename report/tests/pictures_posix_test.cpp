@@ -2,6 +2,7 @@
 // PostScript image data, BMP and JPEG files (the JPEG checked with
 // ImageMagick's identify), palette pictures expanded, and a stored chart
 // converted to EPS and placed on a PostScript page.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +122,17 @@ TEST_F(PicturesTest, PostScriptDataIsTheGreyOfEachPixel) {
   EXPECT_EQ(std::string(buffer, size),
             "/rwpixmapbuf 3 string def\n3 2 8 [3 0 0 -2 0 0]\n{rwpixmapbuf  readstring} image\n"
             "\n0014283c5064dummypic\n");
+  std::free(buffer);
+  rwd_picture_free(p);
+  // The plain average truncates: {1, 1, 0} is 0 and {255, 255, 254} is 254.
+  p = picture24(2, 1);
+  const unsigned char pixels[6] = {1, 1, 0, 255, 255, 254};
+  std::copy(pixels, pixels + 6, p->pixels);
+  f = open_memstream(&buffer, &size);
+  ASSERT_EQ(rwd_picture_ps_data(p, f), 0);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buffer, size),
+            "/rwpixmapbuf 2 string def\n2 1 8 [2 0 0 -1 0 0]\n{rwpixmapbuf  readstring} image\n\n00fe");
   std::free(buffer);
   rwd_picture_free(p);
 }

@@ -18,6 +18,7 @@
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
 #include "report/output/postscript_driver.h"
+#include "report/tests/attribute_cases.h"
 #include "report/tests/device_support.h"
 #include "foundation/tests/support/test_support.h"
 
@@ -66,6 +67,36 @@ Ink ink_of(const std::string &png_path) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return ink;
+}
+
+// Pixels of a rendered page within rows [top, bottom): reddish, bluish
+// and dark grey ones.
+struct Tint {
+  int red = 0, blue = 0, dark = 0;
+};
+
+Tint tint_of(const std::string &png_path, int top, int bottom) {
+  Tint tint;
+  FILE *f = std::fopen(png_path.c_str(), "rb");
+  if (!f) return tint;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_EXPAND, nullptr);
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  png_bytepp rows = png_get_rows(png, info);
+  if (png_get_channels(png, info) >= 3)
+    for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+      for (int x = 0; x < width; ++x) {
+        const png_bytep p = rows[y] + x * png_get_channels(png, info);
+        tint.red += p[0] > 150 && p[1] < 110 && p[2] < 110;
+        tint.blue += p[2] > 150 && p[0] < 110 && p[1] < 110;
+        tint.dark += p[0] < 110 && p[1] < 110 && p[2] < 110;
+      }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return tint;
 }
 
 class PostScriptTest : public ReportTest {
@@ -169,6 +200,7 @@ TEST_F(PostScriptTest, BoldFontNamesAndColoursWithoutRepeats) {
   const std::string ps = slurp(file);
   EXPECT_NE(ps.find("/Courier-New-Bold 12 nmvto"), std::string::npos);
   EXPECT_EQ(count_of(ps, "1 0 0 setrgbcolor\n"), 1u) << ps;
+  EXPECT_EQ(count_of(ps, "1 0 0 set"), 1u) << ps;  // nor "setcolor" for the second text
   EXPECT_EQ(count_of(ps, "0 setgray\n"), 1u);  // the line after the red texts
   EXPECT_LT(ps.find("setrgbcolor"), ps.find("0 setgray"));
   EXPECT_NE(ps.find("lineto\n"), std::string::npos);
@@ -501,6 +533,32 @@ TEST_F(PostScriptTest, TitlesAndFontNamesCannotStartCode) {
   EXPECT_EQ(r.output.find("INJECTED"), std::string::npos) << r.output;
 }
 
+// A text whose font size is below a point (or not set) is written at one
+// point: a font scaled to nothing would stop the interpreter mid-page.
+TEST_F(PostScriptTest, ATextBelowAPointStillRuns) {
+  NEED_GS();
+  for (const int size : {0, 10, 19, -40}) {
+    SCOPED_TRACE(size);
+    const std::string file = out("tiny.ps");
+    const rw_handle d = open("overwrite output=" + file);
+    ASSERT_NE(d, 0);
+    TestLine l;
+    rwd_output_object *o = l.text(0, 10, "tiny");
+    auto *t = static_cast<rwd_text_data *>(o->class_data);
+    t->font_name = rw_strndup("Courier", -1);
+    t->font_size = size;
+    l.text(20, 10, "after");
+    // Drawn as it came, without the font resolution that would size it.
+    ASSERT_EQ(rwd_device_end_line(d, &l.line, setup(d)), 0);
+    rwd_device_close(d);
+    EXPECT_NE(slurp(file).find("(tiny) 0 1 /Courier 1 nmvto\n"), std::string::npos) << slurp(file);
+    const auto r = gs({"-sDEVICE=txtwrite", "-sOutputFile=-", file});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("after"), std::string::npos) << r.output;
+  }
+}
+
 // A nested output that continues its parent's document draws on the
 // parent's page (its height, its colour) and hands the colour back.
 TEST_F(PostScriptTest, ANestedOutputDrawsOnItsParentsPage) {
@@ -553,6 +611,45 @@ TEST_F(PostScriptTest, ANestedOutputDrawsOnItsParentsPage) {
   EXPECT_EQ(shows[0].colour, "[1.0 0.0 0.0]");
   EXPECT_EQ(shows[1].colour, "[0.0 0.0 0.0]");
   EXPECT_EQ(shows[2].colour, "[1.0 0.0 0.0]");
+}
+
+// Every combination of bold, italic, underline, colour and link, a line
+// piece and two pictures (one linked), with and without "nocolor":
+// ghostscript runs the document without an error, shows every text once,
+// each in red exactly when it is coloured and colour is on, and draws the
+// pictures (in grey: PostScript pictures are written as grey values).
+TEST_F(PostScriptTest, EveryAttributeCombinationRunsInGhostscript) {
+  NEED_GS();
+  const std::vector<AttributeCase> cases = attribute_cases();
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "nocolor");
+    const std::string file = out(colour ? "cases.ps" : "cases-nocolor.ps"), png = out("cases.png");
+    const rw_handle d = open(std::string(colour ? "" : "nocolor ") + "overwrite output=" + file);
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(write_attribute_cases([&](TestLine &l) { return end(d, l); }, "Courier"), 0);
+    rwd_device_close(d);
+    auto r = gs({"-dNODISPLAY", "-c",
+                 "/show { (S ) print dup print ( ) print currentrgbcolor [ 4 1 roll ] == pop } bind def", "-f", file});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    for (const AttributeCase &c : cases) {
+      SCOPED_TRACE(c.label);
+      const bool red = colour && c.coloured;
+      const std::string seen = "S " + c.label + (red ? " [0.863 0.078 0.078]" : " [0.0 0.0 0.0]");
+      EXPECT_EQ(count_of(r.output, "S " + c.label + " "), 1u) << r.output;
+      EXPECT_EQ(count_of(r.output, seen), 1u) << r.output;
+    }
+    // Texts from 18 points down, one 12-point line each; the pictures
+    // below them, two lines high.
+    r = gs({"-sDEVICE=png16m", "-r72", "-sOutputFile=" + png, file});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const int texts_end = 18 + static_cast<int>(cases.size()) * 12;
+    EXPECT_EQ(tint_of(png, 0, texts_end).red > 0, colour);
+    EXPECT_EQ(tint_of(png, 0, texts_end).blue, 0);
+    const Tint pictures = tint_of(png, texts_end + 12, texts_end + 12 + 24);
+    EXPECT_GT(pictures.dark, 2 * 24 * 60);  // two pictures of 72 x 24 points
+    EXPECT_EQ(pictures.red + pictures.blue, 0);
+  }
 }
 
 }  // namespace

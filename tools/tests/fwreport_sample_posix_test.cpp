@@ -49,8 +49,10 @@ class SampleReports : public ::testing::Test {
     // The reports only read, but the build's database stays untouched.
     std::filesystem::copy_file(FW_SHARE_DIR "/orders.db", path("orders.db"));
   }
-  // fwreport on the sample's library and database with `args` after them.
-  fw::test::RunResult fwreport(const std::vector<std::string> &args) {
+  // fwreport on the sample's library and database with `args` after them;
+  // with `file_blocks`, no file it writes may grow past that many blocks of
+  // 512 bytes (a write past it fails, as on a full disk).
+  fw::test::RunResult fwreport(const std::vector<std::string> &args, int file_blocks = 0) {
     std::vector<std::string> all = {"-l", FW_SHARE_DIR "/demo.lib", "-d", "WITH ENGINE trn", "-d",
                                     "DECLARE CONNECTION demo WITH DATABASE='" + path("orders.db") + "'"};
     all.insert(all.end(), args.begin(), args.end());
@@ -58,7 +60,11 @@ class SampleReports : public ::testing::Test {
     opt.clean_env = true;
     opt.cwd = tmp_.path();
     opt.env = {"TERM=xterm", "SMVARS=" FW_SHARE_DIR "/smvars.bin", "SMPATH=" FW_SHARE_DIR};
-    return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwreport"), all, opt);
+    const std::string program = fw::test::program_path(FW_BIN_DIR, "fwreport");
+    if (file_blocks <= 0) return fw::test::run_program(program, all, opt);
+    all.insert(all.begin(), {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(file_blocks) + "; exec \"$0\" \"$@\"",
+                             program});
+    return fw::test::run_program("/bin/sh", all, opt);
   }
   fw::test::RunResult gs(const std::vector<std::string> &args) {
     std::vector<std::string> all = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
@@ -109,6 +115,27 @@ TEST_F(SampleReports, GhostscriptRendersTheInvoicesWithTheTextDriversWords) {
     g = gs({"-sDEVICE=txtwrite", "-sOutputFile=-", ps});
     EXPECT_EQ(g.status, 0) << g.output;
     EXPECT_EQ(words_of(g.output), words);
+  }
+}
+
+// A document that cannot be written whole (no file may grow past 4 KB,
+// room enough for the database's pages) ends the run with status 1 and
+// "Error writing file." naming the file, whichever driver writes it; the
+// file is not left half written.
+TEST_F(SampleReports, AnOutputThatCannotBeWrittenEndsTheRunWithItsError) {
+  for (const char *driver : {"text", "postscript", "pdf", "rwmetafile", "html"}) {
+    SCOPED_TRACE(driver);
+    const std::string file = path(std::string("out.") + driver);
+    const std::string invocation = std::string("invoice!invoice overwrite driver=") + driver + " output=" + file;
+    fw::test::RunResult r = fwreport({invocation});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_GT(std::filesystem::file_size(file), 4096u) << "the limit would not bite";
+    std::filesystem::remove(file);
+    r = fwreport({invocation}, 8);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error writing file."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(file), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
 }
 

@@ -320,6 +320,32 @@ inline std::string slurp(const std::string &path) {
   return ss.str();
 }
 
+#ifndef _WIN32
+// Makes every later write through the descriptors this process holds on
+// `path` fail (EBADF), as a device that stops taking bytes would: each is
+// replaced by one that only reads the same file, so closing it still works.
+// The number of descriptors replaced.
+inline int fail_writes_to(const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::canonical(path, ec);
+  if (ec) return 0;
+  std::vector<int> held;
+  for (const auto &entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(entry.path(), link_ec) == file && !link_ec) held.push_back(std::stoi(entry.path().filename()));
+  }
+  int replaced = 0;
+  for (const int fd : held) {
+    FILE *reader = std::fopen(file.c_str(), "r");
+    if (!reader) break;
+    if (dup2(fileno(reader), fd) == fd) ++replaced;
+    std::fclose(reader);
+  }
+  return replaced;
+}
+#endif
+
 // A program found along PATH, or "".
 inline std::string find_on_path(const std::string &name) {
   const char *path = std::getenv("PATH");
