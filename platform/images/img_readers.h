@@ -49,7 +49,8 @@ int img_has_frame_header(const void *data);
 
 // Frame N of image data of SIZE bytes: the frame block when the data has
 // frame headers (walked with every size checked), else the data itself for
-// frame 0. Null when there is no such frame. *bytes gets the block's size.
+// frame 0. Null when there is no such frame (empty data has none). *bytes
+// gets the block's size.
 const unsigned char *img_frame_at(const void *data, size_t size, int n, size_t *bytes);
 int img_frame_count(const void *data, size_t size);
 // A packed DIB (a frame block's header skipped) as top-down RGB rows of

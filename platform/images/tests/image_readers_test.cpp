@@ -541,6 +541,8 @@ TEST_F(Readers, GifWithoutImagesIsEmptyAndAnEmptyFrameIsKept) {
     EXPECT_EQ(img_frame_count(d.bytes.data(), d.bytes.size()), c.frames);
     if (c.frames == 0) {
       EXPECT_TRUE(d.bytes.empty());
+      const unsigned char none[1] = {};
+      EXPECT_EQ(img_frame_at(none, 0, 0, nullptr), nullptr);  // no frame 0 in empty data
       continue;
     }
     const unsigned char *h = frame(d, 0);
