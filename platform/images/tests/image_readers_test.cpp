@@ -612,6 +612,18 @@ TEST_F(Readers, GifInterlacedRowsFollowThePasses) {
   }
 }
 
+// The loop count is a 16-bit number, low byte first.
+TEST_F(Readers, GifLoopCountsUseBothBytes) {
+  for (const int loops : {0, 1, 255, 256, 300, 65535}) {
+    SCOPED_TRACE(loops);
+    img_gif_clear();
+    const Data d =
+        read_file(img_gif_read, write("l.gif", im::gif(4, 4, {im::GifFrame{im::indexed_pattern(4, 4, 4)}}, loops)));
+    ASSERT_TRUE(d.ok) << img_read_error();
+    EXPECT_EQ(img_gif_last().loops, loops);
+  }
+}
+
 TEST_F(Readers, GifAnimationFramesPlacesAndLoops) {
   std::vector<im::GifFrame> frames;
   for (int i = 0; i < 3; ++i) {
