@@ -17,7 +17,8 @@ enum { IMG_MAX_SIDE = 32767 };
 
 // ---- movable memory ----
 typedef void *img_handle;
-// Zero-filled memory of SIZE bytes; null when it cannot be had.
+// Zero-filled memory of SIZE bytes; null when it cannot be had. Size 0 is
+// an empty block, whose lock gives null.
 img_handle img_mem_alloc(size_t size);
 // Grows or shrinks; bytes added are zero. Null (the old block kept) on failure.
 img_handle img_mem_realloc(img_handle handle, size_t size);
