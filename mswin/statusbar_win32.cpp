@@ -232,7 +232,8 @@ void fill(HDC dc, const RECT &r, COLORREF c) {
   DeleteObject(b);
 }
 
-// Top, right, bottom and left edges: one-pixel lines or trapezoids.
+// Top, right, bottom and left edges: one-pixel lines or trapezoids; only
+// those the style's edge bits pick, all four when it picks none.
 void draw_edges(HDC dc, SbData *d, const RECT &r, int width) {
   if (width <= 0) return;
   COLORREF light = sys_or(d, COLOR_BTNHIGHLIGHT, d->highlight), dark = sys_or(d, COLOR_BTNSHADOW, d->shadow_color);
@@ -246,7 +247,10 @@ void draw_edges(HDC dc, SbData *d, const RECT &r, int width) {
       {{R, B}, {L, B}, {L + w - 1, B - w + 1}, {R - w + 1, B - w + 1}},
       {{L, B}, {L, T}, {L + w - 1, T + w - 1}, {L + w - 1, B - w + 1}},
   };
+  static const uint16_t side_bits[4] = {MW_SB_EDGE_TOP, MW_SB_EDGE_RIGHT, MW_SB_EDGE_BOTTOM, MW_SB_EDGE_LEFT};
+  const uint16_t picked = d->style & MW_SB_EDGE_BITS;
   for (int s = 0; s < 4; ++s) {
+    if (picked && !(picked & side_bits[s])) continue;
     const COLORREF c = (s == 0 || s == 3) ? light : dark;
     if (w == 1) {
       HPEN pen = CreatePen(PS_SOLID, 1, c);
@@ -479,6 +483,15 @@ bool handled_here(HWND w, SbData *d, UINT m, WPARAM wp, LPARAM lp, LRESULT *resu
       PaintCtx ctx{w, d};
       mw_paint_per_monitor(dc, &ps.rcPaint, paint_monitor, &ctx);
       EndPaint(w, &ps);
+      *result = 0;
+      return true;
+    }
+    case WM_PRINTCLIENT: {
+      // The panes as WM_PAINT draws them, into the given context.
+      HDC dc = reinterpret_cast<HDC>(wp);
+      if (lp & PRF_ERASEBKGND) handled_here(w, d, WM_ERASEBKGND, wp, 0, result);
+      PaintCtx ctx{w, d};
+      paint_monitor(dc, nullptr, &ctx);
       *result = 0;
       return true;
     }

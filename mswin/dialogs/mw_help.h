@@ -2,11 +2,18 @@
 // compiled HTML help files) and the documentation index.
 #pragma once
 
+#ifdef _WIN32
+#define MW_HELP_EXPORT __declspec(dllexport)
+#else
+#define MW_HELP_EXPORT
+#endif
+
 extern "C" {
 
 // Help on a topic (null or "  ": the help file's contents); 0 when help was
 // shown, -1 without a help file, without HTML Help, or when the call failed.
-int sm_mw_winhelp_hook(const char *topic);
+// Exported by the program, for extensions that show help the engine's way.
+MW_HELP_EXPORT int sm_mw_winhelp_hook(const char *topic);
 // The documentation index op (data: the presentation layer's help request);
 // always 0.
 int mw_help_index(void *data, int arg);

@@ -286,6 +286,12 @@ img_cache_entry *img_load(const char *name, int mapped) {
     e->frames = gif.frames;
   }
   auto *data = static_cast<unsigned char *>(img_lock_bits(e, nullptr));
+  // Empty data (a GIF without images) cannot be locked as the system's
+  // empty blocks cannot: no image.
+  if (data && data_size(e) == 0) {
+    img_unlock_bits(e);
+    data = nullptr;
+  }
   if (!data) {
     img_release(e, nullptr);
     return nullptr;

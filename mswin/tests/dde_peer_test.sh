@@ -142,6 +142,12 @@ expect nack "a poke of three pieces of which one is too long" poke formwork ddef
 expect 'a\r\n\r\nc\r\n\0' "and nothing of it was stored" request formwork ddefields rows
 expect ack "a poke of two pieces" poke formwork ddefields rows "$(printf '1\t2')"
 expect '1\r\n2\r\nc\r\n\0' "stored into the first two occurrences" request formwork ddefields rows
+# A topic with ampersands names the same screen for pokes as for requests.
+for topic in '&ddefields' '&&ddefields'; do
+  expect ack "a poke on the topic $topic" poke formwork "$topic" rows "$(printf 'p\tq')"
+  expect 'p\r\nq\r\nc\r\n\0' "stored into the screen a request on $topic reads" request formwork "$topic" rows
+  peer poke formwork ddefields rows "$(printf '1\t2')" >/dev/null
+done
 
 # The client, through the test module's calls on the screen ddefields
 # (current since it opened): each call's answer lands in "answer".

@@ -38,6 +38,29 @@ TEST(DdeXlTable, LongValuesAreCutAndOversizedTablesRefused) {
   EXPECT_TRUE(xltable_block(Strings(300, std::string(255, 'z'))).empty());
 }
 
+// Each value is cut to 255 characters; the strings' total (a length byte
+// and the characters each) is a 16-bit word: 65535 fits, 65536 is no table.
+TEST(DdeXlTable, ValueAndTableLengthsAtTheirBounds) {
+  for (const size_t n : {254u, 255u, 256u}) {
+    const auto b = xltable_block({std::string(n, 'v')});
+    ASSERT_EQ(b.size(), 12u + 1 + std::min<size_t>(n, 255)) << n;
+    EXPECT_EQ(b[12], std::min<size_t>(n, 255)) << n;
+  }
+  Strings rows(255, std::string(255, 'r'));  // 255 x 256 = 65280
+  rows.push_back(std::string(254, 'l'));     // + 255 = 65535
+  const auto full = xltable_block(rows);
+  ASSERT_EQ(full.size(), 12u + 0xFFFF);
+  EXPECT_EQ(word(full, 4), 256u);
+  EXPECT_EQ(word(full, 10), 0xFFFFu);
+  rows.back().push_back('l');
+  EXPECT_TRUE(xltable_block(rows).empty());
+  // As many rows as the row count holds, empty ones (one byte each).
+  const auto most = xltable_block(Strings(0xFFFF));
+  ASSERT_EQ(most.size(), 12u + 0xFFFF);
+  EXPECT_EQ(word(most, 4), 0xFFFFu);
+  EXPECT_TRUE(xltable_block(Strings(0x10000)).empty());
+}
+
 TEST(DdeCfText, EveryValueEndsInCrLfThenOneNul) {
   EXPECT_EQ(cf_text_block({"x", ""}), std::string("x\r\n\r\n\0", 6));
 }

@@ -84,6 +84,11 @@ TEST(DialogRules, CheckClicksToggleAndExcludeWhenAsked) {
   EXPECT_EQ(s.word, 32);
   s = fm::check_click(s, 32, true);
   EXPECT_EQ(s.word, 0);
+  s = fm::check_click(fm::check_click(s, 32, true), 16, true);  // and the other way: the second goes off
+  EXPECT_TRUE(s.first);
+  EXPECT_FALSE(s.second);
+  EXPECT_EQ(s.word, 16);
+  s = fm::check_click(s, 16, true);
   s = fm::check_click(fm::check_click(s, 16, false), 32, false);
   EXPECT_TRUE(s.first && s.second);
   EXPECT_EQ(s.word, 16 | 32);

@@ -206,6 +206,12 @@ TEST_F(MwHelp, WithoutAHelpFileThereIsNoHelp) {
   EXPECT_EQ(fw::mswin::help_engine(), MW_HELP_UNDECIDED);
 }
 
+// Extensions find the hook by name in the program's exports.
+TEST_F(MwHelp, TheHookIsFoundByNameInTheProgramsExports) {
+  const auto found = reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA(nullptr), "sm_mw_winhelp_hook"));
+  EXPECT_EQ(found, reinterpret_cast<void *>(&sm_mw_winhelp_hook));
+}
+
 TEST_F(MwHelp, CompiledHelpFilesGoToHtmlHelp) {
   help_file("app.CHM");
   EXPECT_EQ(sm_mw_winhelp_hook("42"), 0);

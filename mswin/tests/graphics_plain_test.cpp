@@ -798,6 +798,15 @@ TEST_F(MwGraphics, BoxTitlesKeepTheirTextAndMarkTheMnemonic) {
   }
   char small[4];
   EXPECT_EQ(mw_box_title_text("Totals", 0, small, sizeof small), 0);
+  // "&&&" with its mnemonic needs 2 x 3 + 1 characters and the zero: a
+  // buffer one byte short is refused and left as it was past its end.
+  for (const int size : {7, 8}) {
+    char buffer[16];
+    std::memset(buffer, 'X', sizeof buffer);
+    EXPECT_EQ(mw_box_title_text("&&&", 0, buffer, size), size == 8 ? 1 : 0) << size;
+    EXPECT_STREQ(buffer, size == 8 ? "&&&&&&&" : "") << size;
+    for (int i = size; i < static_cast<int>(sizeof buffer); ++i) EXPECT_EQ(buffer[i], 'X') << size << " at " << i;
+  }
   // Titles are drawn with prefix processing: the doubled ampersands read as
   // one and the mnemonic is underlined.
   for (int j : {0, 1, 2, 3}) EXPECT_EQ(mw_title_format(j) & MW_DT_NOPREFIX, 0) << j;

@@ -182,6 +182,33 @@ TEST_F(ImageCache, UseCountsPerNameAndMapping) {
   EXPECT_EQ(img_load(nullptr, 0), nullptr);
 }
 
+// A GIF without images is no image; one whose first frame is 0 pixels high
+// is the GIF's screen size, its frames all there.
+TEST_F(ImageCache, AGifWithoutImagesIsNoImageAnEmptyFrameIsKept) {
+  const Bytes gif = small_gif(4);
+  size_t at = 13 + (gif[10] & 0x80 ? 3u * (2u << (gif[10] & 7)) : 0u);
+  const Bytes head(gif.begin(), gif.begin() + static_cast<long>(at));
+  while (gif[at] == '!') {  // extensions: introducer, label, sub-blocks
+    at += 2;
+    while (gif[at]) at += gif[at] + 1u;
+    ++at;
+  }
+  ASSERT_EQ(gif[at], ',');
+  Bytes empty = head;
+  empty.push_back(';');
+  EXPECT_EQ(img_load(write("empty.gif", empty).c_str(), 0), nullptr);
+  Bytes flat = gif;
+  flat[at + 7] = flat[at + 8] = 0;
+  img_cache_entry *e = img_load(write("flat.gif", flat).c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  int w = 0, h = 0;
+  EXPECT_EQ(img_get_size(e, &w, &h), 0);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+  EXPECT_EQ(e->frames, 1);
+  img_release(e, nullptr);
+}
+
 // A name without an extension is looked for with each reader's extension in
 // table order (bmp, gif, png, jpg), as given and through the search path.
 TEST_F(ImageCache, NamesWithoutExtensionFollowTheReaderOrder) {

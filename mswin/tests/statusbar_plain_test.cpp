@@ -131,6 +131,29 @@ TEST(StatusBarRuns, AStatusTextInsertsItsRunsAndAttributeSevenResets) {
   EXPECT_EQ(runs.runs[0].flags, MW_SB_RUN_BTNTEXT);
 }
 
+// Every attribute, the normal one too, has r/g/b colours here.
+bool colors_for_all(uint32_t attribute, uint32_t *text, uint32_t *back, void *) {
+  *text = 0x000100 * (attribute & 0xFF);
+  *back = 0x010000;
+  return true;
+}
+
+TEST(StatusBarRuns, AttributeSevenResetsEvenWhenItHasColours) {
+  StatusRuns runs;
+  runs.reset(0);
+  const pi_status_seg segs[] = {{0, 2, 0x0004}, {2, 3, 7}, {5, 2, 0x4104}, {7, 1, 7}};
+  for (const auto &c : fw::mswin::status_run_changes(segs, 4, 0, 8, colors_for_all, nullptr))
+    fw::mswin::status_apply_change(runs, c);
+  ASSERT_EQ(starts(runs), (std::vector<int>{0, 2, 5, 7}));
+  const mw_sb_run normal = fw::mswin::status_default_run(0);
+  for (int i : {1, 3}) {
+    EXPECT_EQ(runs.runs[i].flags, MW_SB_RUN_BTNTEXT) << "run " << i;
+    EXPECT_EQ(runs.runs[i].mode, normal.mode) << "run " << i;
+    EXPECT_EQ(runs.runs[i].text_color, normal.text_color) << "run " << i;
+  }
+  for (int i : {0, 2}) EXPECT_EQ(runs.runs[i].flags, 0) << "run " << i;
+}
+
 TEST(TooltipText, PercentNBreaksLinesAndALongTextIsNotCut) {
   bool breaks = false;
   std::vector<std::string> lines;

@@ -19,6 +19,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_statusbar.h"
+#include "mswin/tests/dib_canvas.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_status.h"
 
@@ -215,6 +216,51 @@ TEST_F(MwStatusBar, TheOwnClassAnswersThePartMessagesItself) {
   EXPECT_EQ(SendMessageA(w, MW_SBM_PREFERRED_SIZE, 3, 0), MAKELONG(3 * tm.tmMaxCharWidth + 4, tm.tmHeight + 4));
   UpdateWindow(w);  // painted without a fault
   DestroyWindow(w);
+}
+
+// The edge bits of the style pick the edges drawn around a pane (none picked:
+// all four); the etched-in bit swaps highlight and shadow.
+TEST_F(MwStatusBar, TheOwnClassDrawsTheEdgesItsStylePicks) {
+  constexpr COLORREF kLight = RGB(255, 0, 0), kDark = RGB(0, 0, 255), kNone = RGB(255, 255, 255);
+  struct Case {
+    uint16_t style;
+    COLORREF top, right, bottom, left;
+  } cases[] = {
+      {0, kLight, kDark, kDark, kLight},
+      {MW_SB_EDGE_TOP | MW_SB_EDGE_LEFT, kLight, kNone, kNone, kLight},
+      {MW_SB_EDGE_BOTTOM, kNone, kNone, kDark, kNone},
+      {MW_SB_EDGE_RIGHT | MW_SB_ETCHED_IN, kNone, kLight, kNone, kNone},
+      {MW_SB_EDGE_BITS | MW_SB_ETCHED_IN, kDark, kLight, kLight, kDark},
+  };
+  const int width = 300, height = 24;
+  for (const Case &c : cases) {
+    mw_statusbar_settings s{};
+    s.back = RGB(192, 192, 192);
+    s.highlight = kLight;
+    s.shadow = kDark;
+    s.height = -1;
+    s.shadow_width = 1;
+    s.style = c.style;
+    s.font = "SYSTEM_FIXED_FONT";
+    HWND w = CreateWindowExA(0, "zuvmessagetext", nullptr, WS_CHILD, 0, 0, width, height, frame(), nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(w, nullptr);
+    mw_statusbar_init init{&s, nullptr};
+    ASSERT_EQ(SendMessageA(w, MW_SBM_INIT, 0, reinterpret_cast<LPARAM>(&init)), 0);
+    const int edge = width, kind = 0;
+    SendMessageA(w, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
+    SendMessageA(w, MW_SBM_KINDS, 1, reinterpret_cast<LPARAM>(&kind));
+    fw::test::DibCanvas canvas(width, height);
+    SendMessageA(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc), PRF_CLIENT);
+    // The pane spans the bar less the one-pixel border at the top, bottom
+    // and left; its right end is the part's edge.
+    const int mid_x = width / 2, mid_y = height / 2;
+    EXPECT_EQ(canvas.at(mid_x, 1), c.top) << "style " << c.style;
+    EXPECT_EQ(canvas.at(width - 1, mid_y), c.right) << "style " << c.style;
+    EXPECT_EQ(canvas.at(mid_x, height - 2), c.bottom) << "style " << c.style;
+    EXPECT_EQ(canvas.at(1, mid_y), c.left) << "style " << c.style;
+    DestroyWindow(w);
+  }
 }
 
 }  // namespace

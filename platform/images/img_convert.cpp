@@ -91,7 +91,7 @@ img_handle img_read_stream(const char *key, FILE *in) {
 
 const unsigned char *img_frame_at(const void *data, size_t size, int n, size_t *bytes) {
   const auto *p = static_cast<const unsigned char *>(data);
-  if (!p || n < 0) return nullptr;
+  if (!p || n < 0 || size == 0) return nullptr;
   if (size < 32 || !img_has_frame_header(p)) {
     if (n != 0) return nullptr;
     if (bytes) *bytes = size;

@@ -2,7 +2,8 @@
 // frame header and a packed DIB of 1, 4 or 8 bits: the still and animated
 // pictures of the image cache. Extensions are read into a 20-byte buffer at
 // most (the rest skipped); an LZW code past the next free code refuses the
-// file; every size is checked.
+// file; every size is checked. A file without images gives an empty block, a
+// frame 0 pixels wide or high a frame block without pixels.
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -109,7 +110,7 @@ struct Rows {
   int width, height, depth;
   bool interlaced;
   int x = 0, y = 0, pass = 0;
-  bool done = false;
+  bool done = width <= 0 || height <= 0;  // a frame without pixels takes none
   unsigned char *row(int r) { return bits + static_cast<size_t>(height - 1 - r) * row_bytes; }
   void next_row() {
     x = 0;
@@ -263,6 +264,16 @@ bool decode_packed(int size, const std::vector<unsigned char> &data, Table &t, R
   });
 }
 
+// The DIB sizes of a frame: as any DIB's, but a frame 0 pixels wide or high
+// has its header and colour table alone.
+bool frame_sizes(int width, int height, int depth, int table, uint32_t *row_bytes, uint32_t *dib_bytes) {
+  if (width > 0 && height > 0) return img_dib_sizes(width, height, depth, table, row_bytes, dib_bytes) != 0;
+  if (width < 0 || height < 0 || width > IMG_MAX_SIDE || height > IMG_MAX_SIDE) return false;
+  *row_bytes = static_cast<uint32_t>(((static_cast<uint64_t>(width) * static_cast<uint64_t>(depth) + 31) / 32) * 4);
+  *dib_bytes = 40 + static_cast<uint32_t>(table) * 4;
+  return true;
+}
+
 // The bytes of all frame blocks, from the image descriptors alone (the
 // image data skipped), so that the block is allocated once; 0 where the
 // file does not walk cleanly (the reader then finds why).
@@ -288,7 +299,7 @@ size_t frames_bytes(Input &in, int global_count) {
     const int table = count <= 2 ? 2 : count <= 16 ? 16 : 256;
     uint32_t row_bytes = 0, dib_bytes = 0;
     int code_size = 0;
-    if (!count || !img_dib_sizes(img::le16(desc + 4), img::le16(desc + 6), depth, table, &row_bytes, &dib_bytes) ||
+    if (!count || !frame_sizes(img::le16(desc + 4), img::le16(desc + 6), depth, table, &row_bytes, &dib_bytes) ||
         !in.byte(code_size) || !in.skip_blocks())
       return 0;
     total += 32 + static_cast<size_t>(dib_bytes);
@@ -400,7 +411,7 @@ img_handle gif_stream(FILE *file) {
     const int depth = count <= 2 ? 1 : count <= 16 ? 4 : 8;
     const int table = count <= 2 ? 2 : count <= 16 ? 16 : 256;
     uint32_t row_bytes = 0, dib_bytes = 0;
-    if (!img_dib_sizes(width, height, depth, table, &row_bytes, &dib_bytes))
+    if (!frame_sizes(width, height, depth, table, &row_bytes, &dib_bytes))
       return error("bad or too big GIF frame size");
     const size_t frame_size = 32 + static_cast<size_t>(dib_bytes);
     if (used + frame_size > IMG_MAX_DIB) return error("the GIF is too big");
@@ -447,7 +458,13 @@ img_handle gif_stream(FILE *file) {
     last_info.frames = ++frames;
     transparent = index = delay = 0;
   }
-  if (!frames) return error("a GIF without images");
+  if (!frames) {
+    // No image: an empty block (no frame to show).
+    img_mem_free(block);
+    block = img_mem_alloc(0);
+    if (!block) return error("out of memory");
+    return block;
+  }
   if (used < capacity) {
     // The block ends with the last frame.
     img_handle fitted = img_mem_realloc(block, used);

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 extern "C" {
-img_handle img_mem_alloc(size_t size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1); }
+img_handle img_mem_alloc(size_t size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size); }
 img_handle img_mem_realloc(img_handle handle, size_t size) {
   if (!handle) return img_mem_alloc(size);
   return GlobalReAlloc(handle, size ? size : 1, GMEM_MOVEABLE | GMEM_ZEROINIT);
@@ -60,6 +60,7 @@ img_handle img_mem_realloc(img_handle handle, size_t size) {
 void *img_mem_lock(img_handle handle) {
   if (!handle) return nullptr;
   auto *b = static_cast<Block *>(handle);
+  if (b->size == 0) return nullptr;  // as the system's empty blocks
   ++b->locks;
   return b->data;
 }

@@ -17,7 +17,8 @@ enum { IMG_MAX_SIDE = 32767 };
 
 // ---- movable memory ----
 typedef void *img_handle;
-// Zero-filled memory of SIZE bytes; null when it cannot be had.
+// Zero-filled memory of SIZE bytes; null when it cannot be had. Size 0 is
+// an empty block, whose lock gives null.
 img_handle img_mem_alloc(size_t size);
 // Grows or shrinks; bytes added are zero. Null (the old block kept) on failure.
 img_handle img_mem_realloc(img_handle handle, size_t size);
@@ -49,7 +50,8 @@ int img_has_frame_header(const void *data);
 
 // Frame N of image data of SIZE bytes: the frame block when the data has
 // frame headers (walked with every size checked), else the data itself for
-// frame 0. Null when there is no such frame. *bytes gets the block's size.
+// frame 0. Null when there is no such frame (empty data has none). *bytes
+// gets the block's size.
 const unsigned char *img_frame_at(const void *data, size_t size, int n, size_t *bytes);
 int img_frame_count(const void *data, size_t size);
 // A packed DIB (a frame block's header skipped) as top-down RGB rows of

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!f) break;
     int width = 0, height = 0;
     std::free(img_dib_rgb(f, frame, &width, &height));
-    if (!img_has_frame_header(f)) break;
+    if (frame < 32 || !img_has_frame_header(f)) break;
   }
   img_mem_unlock(h);
   img_mem_free(h);

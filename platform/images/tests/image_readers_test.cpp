@@ -328,13 +328,6 @@ const Hostile kHostile[] = {
        b[13 + 12 + 8 + 6] = static_cast<unsigned char>(40000 >> 8);
        return b;
      }},
-    {"gif: frame 0 high", img_gif_read,
-     [] {
-       Bytes b = gif_base();
-       b[13 + 12 + 8 + 7] = 0;
-       b[13 + 12 + 8 + 8] = 0;
-       return b;
-     }},
     {"gif: graphic control block without its terminator", img_gif_read,
      [] {
        Bytes b = gif_base();
@@ -345,13 +338,6 @@ const Hostile kHostile[] = {
      [] {
        Bytes b = gif_base();
        b.resize(13 + 12 + 5);
-       return b;
-     }},
-    {"gif: trailer only", img_gif_read,
-     [] {
-       Bytes b = gif_base();
-       b.resize(13 + 12);
-       b.push_back(';');
        return b;
      }},
     {"png: signature only", img_png_dib_read, [] { return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }},
@@ -507,6 +493,74 @@ TEST_F(Readers, GifFramesCarryTheirHeaderTableAndPixels) {
   }
 }
 
+// A file without images is an empty result, not a refusal; a frame 0 pixels
+// wide or high keeps its frame block (header, BITMAPINFOHEADER and table, no
+// pixels) and the frames after it read as usual.
+TEST_F(Readers, GifWithoutImagesIsEmptyAndAnEmptyFrameIsKept) {
+  const Bytes one = gif_base();  // 6 x 4, 4 colours, a graphic control block
+  const size_t descriptor = 13 + 12 + 8, trailer = one.size() - 1;
+  ASSERT_EQ(one[descriptor], ',');
+  ASSERT_EQ(one[trailer], ';');
+  // The same frame twice; the first then made 0 wide or 0 high.
+  Bytes two(one.begin(), one.begin() + static_cast<long>(trailer));
+  two.insert(two.end(), one.begin() + 13 + 12, one.end());
+  const Data plain = read_file(img_gif_read, write("one.gif", one));
+  ASSERT_TRUE(plain.ok) << img_read_error();
+  const Picture expected = frame_rgb(plain);
+  ASSERT_TRUE(expected.ok);
+  struct Case {
+    const char *name;
+    Bytes file;
+    int frames;
+    int width, height;  // of the first frame
+  };
+  auto sized = [&](Bytes b, int width, int height) {
+    b[descriptor + 5] = static_cast<unsigned char>(width);
+    b[descriptor + 6] = 0;
+    b[descriptor + 7] = static_cast<unsigned char>(height);
+    b[descriptor + 8] = 0;
+    return b;
+  };
+  Bytes trailer_only(one.begin(), one.begin() + 13 + 12);
+  trailer_only.push_back(';');
+  Bytes nothing_after(one.begin(), one.begin() + 13 + 12);
+  const Case cases[] = {
+      {"trailer only", trailer_only, 0, 0, 0},
+      {"end of file after the colour table", nothing_after, 0, 0, 0},
+      {"first frame 0 high", sized(two, 6, 0), 2, 6, 0},
+      {"first frame 0 wide", sized(two, 0, 4), 2, 0, 4},
+      {"only frame 0 by 0", sized(one, 0, 0), 1, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    img_gif_clear();
+    const Data d = read_file(img_gif_read, write("e.gif", c.file));
+    ASSERT_TRUE(d.ok) << img_read_error();
+    EXPECT_EQ(img_gif_last().frames, c.frames);
+    EXPECT_EQ(img_gif_last().width, 6);
+    EXPECT_EQ(img_frame_count(d.bytes.data(), d.bytes.size()), c.frames);
+    if (c.frames == 0) {
+      EXPECT_TRUE(d.bytes.empty());
+      const unsigned char none[1] = {};
+      EXPECT_EQ(img_frame_at(none, 0, 0, nullptr), nullptr);  // no frame 0 in empty data
+      continue;
+    }
+    const unsigned char *h = frame(d, 0);
+    ASSERT_NE(h, nullptr);
+    // 4 colours: 4 bits, a table of 16; no pixel rows.
+    EXPECT_EQ(u32(h + 28), 72u + 16 * 4);
+    EXPECT_EQ(u32(h + 32 + 4), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(u32(h + 32 + 8), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(u32(h + 32 + 20), 0u);
+    if (c.frames == 2) {
+      const Picture second = frame_rgb(d, 1);
+      ASSERT_TRUE(second.ok);
+      EXPECT_EQ(second.rgb, expected.rgb);
+      EXPECT_EQ(d.bytes.size(), u32(h + 28) + plain.bytes.size());
+    }
+  }
+}
+
 TEST_F(Readers, GifDelaysAndTransparency) {
   struct Case {
     int delay;  // hundredths, -1 none
@@ -555,6 +609,18 @@ TEST_F(Readers, GifInterlacedRowsFollowThePasses) {
       const bool drawn = std::find(order.begin(), order.begin() + static_cast<long>(k), y) != order.begin() + static_cast<long>(k);
       EXPECT_EQ(p.rgb[static_cast<size_t>(y) * 15], drawn ? (y + 1) * 8 : 0) << "row " << y;
     }
+  }
+}
+
+// The loop count is a 16-bit number, low byte first.
+TEST_F(Readers, GifLoopCountsUseBothBytes) {
+  for (const int loops : {0, 1, 255, 256, 300, 65535}) {
+    SCOPED_TRACE(loops);
+    img_gif_clear();
+    const Data d =
+        read_file(img_gif_read, write("l.gif", im::gif(4, 4, {im::GifFrame{im::indexed_pattern(4, 4, 4)}}, loops)));
+    ASSERT_TRUE(d.ok) << img_read_error();
+    EXPECT_EQ(img_gif_last().loops, loops);
   }
 }
 
