@@ -57,6 +57,10 @@ fw_x11_sample_test(SampleStart sample_start_test)
 # Keys without a character in the sample's stock grid and its combo box.
 fw_x11_sample_test(SampleGridKeys sample_grid_keys_test)
 
+# F1, Shift+F1 and Shift+F2 as the sample's screens name them: help, field
+# help and zoom.
+fw_x11_sample_test(SampleHelpKeys sample_help_keys_test)
+
 # The sample's chart screen: the chart library's picture in its window.
 fw_x11_sample_test(ChartShot chart_shot_test)
 
@@ -138,6 +142,14 @@ add_test(NAME X11Session.ViewerPages
                  $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The viewer's window at a readable size, its page fitted, at actual size and
+# fitted again.
+add_test(NAME X11Session.ViewerZoom
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_zoom_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ViewerZoom PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
 # The viewer prints the sample's invoices on a PostScript printer added to
 # the session's prefix, its port a file the host renders with ghostscript.
