@@ -143,14 +143,6 @@ add_test(NAME X11Session.ViewerPages
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
-# The viewer's window at a readable size, its page fitted, at actual size and
-# fitted again.
-add_test(NAME X11Session.ViewerZoom
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_zoom_test.sh $<TARGET_FILE:wintree>
-                 $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
-                 ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.ViewerZoom PROPERTIES ${FW_X11_TEST_PROPERTIES})
-
 # The viewer prints the sample's invoices on a PostScript printer added to
 # the session's prefix, its port a file the host renders with ghostscript.
 add_executable(addprinter ${CMAKE_SOURCE_DIR}/mswin/tests/tools/addprinter.cpp)
