@@ -57,6 +57,10 @@ fw_x11_sample_test(SampleStart sample_start_test)
 # Keys without a character in the sample's stock grid and its combo box.
 fw_x11_sample_test(SampleGridKeys sample_grid_keys_test)
 
+# F1, Shift+F1 and Shift+F2 as the sample's screens name them: help, field
+# help and zoom.
+fw_x11_sample_test(SampleHelpKeys sample_help_keys_test)
+
 # The sample's chart screen: the chart library's picture in its window.
 fw_x11_sample_test(ChartShot chart_shot_test)
 
