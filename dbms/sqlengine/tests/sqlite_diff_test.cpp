@@ -381,6 +381,7 @@ class Gen {
         const bool grouped = chance(3) != 0;
         bool distinct = false;
         std::string g = grouped ? (joined && chance(2) ? "w" : chance(3) ? "s" : int_col(kT1)) : "";
+        if (grouped && chance(4)) g += joined && chance(2) ? ", k" : ", d";
         Pair cols{g, g};
         for (size_t n = 1 + pick(3); n > 0; --n) {
           Pair a = aggregate(joined, &distinct);
@@ -392,10 +393,15 @@ class Gen {
           if (chance(2)) {
             Pair a = aggregate(joined, &distinct, true);
             std::string op = cmp_op(), l = chance(2) ? int_lit() : dbl_lit();
+            if (chance(4)) {  // against a subquery, correlated with the group's first column
+              std::string c = g.substr(0, g.find(','));
+              l = "(SELECT COUNT(*) FROM t2 WHERE " + std::string(c == "s" || c == "w" ? "w" : "v") + cmp_op() + c + ")";
+              if (c == "w" || c == "k") l = "(SELECT COUNT(*) FROM t1 WHERE a" + cmp_op() + "2)";
+            }
             tail.trn += " HAVING " + a.trn + op + l;
             tail.lite += " HAVING " + a.lite + op + l;
           }
-          if (chance(2)) {
+          if (chance(2) && g.find(',') == std::string::npos) {
             tail.trn += " ORDER BY 1";
             tail.lite += " ORDER BY 1";
             return {{"SELECT " + cols.trn + from + where.trn + tail.trn, "SELECT " + cols.lite + from + where.lite + tail.lite}, true};
