@@ -219,10 +219,8 @@ class Gen {
 
   // A condition over `t`; `other` is the table its subqueries read (none
   // when null), and `outer` a table whose columns a subquery's condition
-  // may name. ANY and ALL give the last or first comparison's answer where
-  // SQL's IN would give unknown, which only NOT can tell apart: they stay
-  // out from under NOT.
-  Pair cond(const Table &t, const Table *other, const Table *outer, int depth = 0, bool negated = false) {
+  // may name.
+  Pair cond(const Table &t, const Table *other, const Table *outer, int depth = 0) {
     size_t kinds = depth >= 2 ? 6 : 9;
     switch (pick(other ? kinds + 4 : kinds)) {
       case 0: case 1: {
@@ -256,23 +254,23 @@ class Gen {
         return {q + ")", q + ")"};
       }
       case 6: {
-        Pair x = cond(t, other, outer, depth + 1, true);
+        Pair x = cond(t, other, outer, depth + 1);
         return {"NOT (" + x.trn + ")", "NOT (" + x.lite + ")"};
       }
       case 7: case 8: {
-        Pair x = cond(t, other, outer, depth + 1, negated), y = cond(t, other, outer, depth + 1, negated);
+        Pair x = cond(t, other, outer, depth + 1), y = cond(t, other, outer, depth + 1);
         const char *op = chance(2) ? ") AND (" : ") OR (";
         return {"((" + x.trn + op + y.trn + "))", "((" + x.lite + op + y.lite + "))"};
       }
-      default: return subquery_cond(t, *other, negated);
+      default: return subquery_cond(t, *other);
     }
   }
 
   // A condition on a subquery over `o`, sometimes correlated with `t`.
-  Pair subquery_cond(const Table &t, const Table &o, bool negated) {
+  Pair subquery_cond(const Table &t, const Table &o) {
     Pair inner = cond(o, nullptr, &t, 1);
     std::string from = std::string(" FROM ") + o.name + " WHERE ";
-    switch (pick(negated ? 3 : 5)) {
+    switch (pick(5)) {
       case 0: {
         std::string c = int_col(t), neg = chance(3) ? " NOT IN " : " IN ";
         std::string q = c + neg + "(SELECT " + int_col(o) + from;
@@ -294,11 +292,11 @@ class Gen {
         std::string c = int_col(t), q = "(SELECT " + int_col(o) + from;
         return {c + " = ANY " + q + inner.trn + ")", c + " IN " + q + inner.lite + ")"};
       }
-      default: {  // x > ALL (q): no row of q for which x > v is not true
-        std::string c = int_col(t), v = int_col(o);
+      default: {  // x > ALL (q): false for a row with x <= v, else unknown for a NULL, else true
+        std::string c = int_col(t), v = int_col(o), rows = "EXISTS (SELECT *" + from + "(" + inner.lite + ") AND ";
         return {c + " > ALL (SELECT " + v + from + inner.trn + ")",
-                "NOT EXISTS (SELECT *" + from + inner.lite + " AND (" + v + " IS NULL OR " + c + " IS NULL OR " + c +
-                    " <= " + v + "))"};
+                "(CASE WHEN " + rows + c + " <= " + v + ") THEN 0 WHEN " + rows + "(" + c + " IS NULL OR " + v +
+                    " IS NULL)) THEN NULL ELSE 1 END)"};
       }
     }
   }
