@@ -17,16 +17,15 @@ struct distinct_state {
   trn_value value;
 };
 
-// result + v of one type, as the + operator computes it: a sum that leaves
-// its type's range is error 29.
-int add_into(trn_value *result, const trn_value *v) {
+bool is_integer(int type) { return type == TRN_SMALLINT || type == TRN_INTEGER; }
+
+// result + v of one type, as the + operator computes it: a floating sum
+// that is no longer finite is error 29. Integers add into the aggregate's
+// wide total instead, so that only the finished sum must fit its type.
+int add_into(trn_aggregate *a, const trn_value *v) {
+  trn_value *result = &a->result;
   switch (result->type) {
-    case TRN_SMALLINT: case TRN_INTEGER: {
-      int64_t s = int64_t(result->u.i) + v->u.i;
-      if (s < INT32_MIN || s > INT32_MAX) return trn_set_error(TRN_E_RANGE);
-      result->u.i = int32_t(s);
-      break;
-    }
+    case TRN_SMALLINT: case TRN_INTEGER: a->wide_total += v->u.i; break;
     case TRN_REAL:
       if (!std::isfinite(result->u.f + v->u.f)) return trn_set_error(TRN_E_RANGE);
       result->u.f += v->u.f;
@@ -69,6 +68,7 @@ void trn_value_assign(trn_value *dst, const trn_value *src) {
 void trn_agg_reset(trn_aggregate *a) {
   free_owned(&a->result);
   a->count = 0;
+  a->wide_total = 0;
   if (a->func == AG_COUNT || a->func == AG_COUNT_STAR) {
     a->result = trn_value{};
     a->result.type = TRN_INTEGER;
@@ -111,9 +111,11 @@ int trn_agg_accumulate(trn_aggregate *a) {
   switch (a->func) {
     case AG_COUNT: ++a->result.u.i; break;
     case AG_SUM: case AG_AVG:
-      if (trn_value_null_like(&a->result)) trn_value_assign(&a->result, &v);
-      else if (a->result.type == v.type) {
-        if (add_into(&a->result, &v)) return trn_error();
+      if (trn_value_null_like(&a->result)) {
+        trn_value_assign(&a->result, &v);
+        a->wide_total = is_integer(v.type) ? v.u.i : 0;
+      } else if (a->result.type == v.type) {
+        if (add_into(a, &v)) return trn_error();
       }
       else return trn_set_error(TRN_E_TYPES);
       break;
@@ -133,10 +135,19 @@ int trn_agg_accumulate(trn_aggregate *a) {
   return 0;
 }
 
-void trn_agg_finish(trn_aggregate *a) {
-  if (a->func == AG_AVG && !trn_value_null_like(&a->result) && a->count > 0) {
+int trn_agg_finish(trn_aggregate *a) {
+  int rc = 0;
+  if ((a->func == AG_SUM || a->func == AG_AVG) && is_integer(a->result.type)) {
+    // An average always fits; a sum outside the 32 bits of its type is error 29.
+    int64_t total = a->func == AG_AVG && a->count > 0 ? a->wide_total / a->count : a->wide_total;
+    if (total < INT32_MIN || total > INT32_MAX) {
+      rc = trn_set_error(TRN_E_RANGE);
+      trn_value_set_null(&a->result);
+    } else {
+      a->result.u.i = int32_t(total);
+    }
+  } else if (a->func == AG_AVG && !trn_value_null_like(&a->result) && a->count > 0) {
     switch (a->result.type) {
-      case TRN_SMALLINT: case TRN_INTEGER: a->result.u.i /= a->count; break;
       case TRN_REAL: a->result.u.f /= float(a->count); break;
       case TRN_FLOAT: a->result.u.d /= double(a->count); break;
       default: break;
@@ -157,6 +168,7 @@ void trn_agg_finish(trn_aggregate *a) {
     free_owned(&d->value);
     d->has = 0;
   }
+  return rc;
 }
 
 void trn_aggs_reset(trn_list<trn_aggregate> *l) {
@@ -169,6 +181,11 @@ int trn_aggs_accumulate(trn_list<trn_aggregate> *l) {
   return 0;
 }
 
-void trn_aggs_finish(trn_list<trn_aggregate> *l) {
-  for (trn_aggregate *a = l->first; a; a = a->next) trn_agg_finish(a);
+int trn_aggs_finish(trn_list<trn_aggregate> *l) {
+  int rc = 0;
+  for (trn_aggregate *a = l->first; a; a = a->next) {
+    int r = trn_agg_finish(a);  // every one is finished, so their copies are freed
+    if (r && !rc) rc = r;
+  }
+  return rc;
 }

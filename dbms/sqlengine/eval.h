@@ -41,10 +41,10 @@ void trn_item_value(const trn_column_item *item, trn_value *out);
 void trn_value_assign(trn_value *dst, const trn_value *src);
 void trn_agg_reset(trn_aggregate *a);
 int trn_agg_accumulate(trn_aggregate *a);
-void trn_agg_finish(trn_aggregate *a);
+int trn_agg_finish(trn_aggregate *a);
 void trn_aggs_reset(trn_list<trn_aggregate> *l);
 int trn_aggs_accumulate(trn_list<trn_aggregate> *l);
-void trn_aggs_finish(trn_list<trn_aggregate> *l);
+int trn_aggs_finish(trn_list<trn_aggregate> *l);
 
 // ---- grouping (grouping.cpp): the walk over a table node's rows one group
 // at a time. A node is a FROM item: its cursor, its output list and its

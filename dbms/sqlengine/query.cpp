@@ -143,7 +143,7 @@ bool has_distinct_aggregate(const trn_query_block *blk) {
 
 // Evaluates HAVING over the finished group and produces the row when it holds.
 int finish_group(trn_query_spec *q) {
-  trn_aggs_finish(&q->block->aggregates);
+  if (trn_aggs_finish(&q->block->aggregates)) return trn_error();
   int h = trn_eval_cond(q->having, 0);
   if (trn_error()) return trn_error();
   if (h != TRN_TRUE) return TRN_E_ENDGROUP;

@@ -242,6 +242,7 @@ struct trn_aggregate {
   int32_t distinct;
   int32_t count;        // evaluation state
   trn_value result;
+  int64_t wide_total;   // integer SUM and AVG: the running total, range-checked only when finished
   void *distinct_state;
 };
 struct trn_host_var {

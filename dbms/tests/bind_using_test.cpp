@@ -31,6 +31,7 @@ class BindUsing : public BindingTest {
     money(field("amt", 14));
     null_edit(field("nul", 8));
     field("arr", 6, 3);
+    null_edit(field("narr", 4, 3));
     date_format(field("d", 10), "n%m/%d/%4y");
     ctype(field("hex", 8), PV_HEX_DEC);
     open();
@@ -134,6 +135,30 @@ TEST_F(BindUsing, PartsJoinIntoOneString) {
   ASSERT_EQ(dm_dbms("BINARY bv"), 0);
   EXPECT_EQ(bind("'a' ## bv"), SM_MISMATCH);
   EXPECT_EQ(bind("x ## 'unterminated"), SM_QUOTE);
+}
+
+// A whole nullable array binds NULL only when every occurrence is null;
+// otherwise its occurrences in use (up to the last that is not null) joined
+// by blanks.
+TEST_F(BindUsing, AWholeNullableArrayIsNullOnlyWhenEveryOccurrenceIs) {
+  ASSERT_EQ(prepare("values (:narr)"), 0);
+  const struct {
+    const char *occurrences[3];
+    bool null;
+    const char *value;
+  } cases[] = {
+      {{"NULL", "NULL", "NULL"}, true, ""},
+      {{"NULL", "ab", "NULL"}, false, "NULL ab"},
+      {{"x", "NULL", "NULL"}, false, "x"},
+      {{"NULL", "NULL", "z"}, false, "NULL NULL z"},
+  };
+  for (const auto &c : cases) {
+    for (int o = 0; o < 3; ++o) put("narr", c.occurrences[o], o + 1);
+    ASSERT_EQ(bind("narr"), 0);
+    ASSERT_EQ(bound.size(), 1u);
+    EXPECT_EQ(bound[0].type, int(DBM_T_CHAR) | (c.null ? DBM_BIND_NULL : 0)) << c.value;
+    EXPECT_EQ(bound[0].value, c.value);
+  }
 }
 
 TEST_F(BindUsing, FieldsBindByTheirType) {

@@ -132,6 +132,29 @@ TEST_F(GenModify, NullKeyIsComparedWithIsNullUnderRegeneration) {
                    "with cursor c2 execute using w_ordno = @bi(ordno)[3]"}));
 }
 
+// A row is found by every one of its keys, its version and the columns
+// marked for the WHERE clause, all of them at once: a version left out would
+// let an update overwrite another user's change.
+TEST_F(GenModify, UpdateAndDeleteFindTheRowByEveryKeyTheVersionAndTheWhereColumns) {
+  obj_table_view *o = table("o", "lines", {{DM_PKEY, "ordno"}, {DM_PKEY, "line"}, {DM_UPDATABLE, "Yes"}});
+  member(o, "ver", "ver", {{DM_INSELECT, "y"}, {DM_INUPDATE, "y"}, {DM_VERCOL, "Y"}}, N_DIGIT);
+  member(o, "note", "note", {{DM_INSELECT, "y"}, {DM_INUPDWHERE, "Y"}, {DM_INDELWHERE, "Y"}});
+  member(o, "qty", "qty", {{DM_INSELECT, "y"}, {DM_INUPDATE, "y"}});
+  member(o, "line", "line", {{DM_INSELECT, "y"}});
+  member(o, "ordno", "ordno", {{DM_INSELECT, "y"}});
+  tm_tv_info *r = record("o", nullptr, nullptr, 2);
+  ASSERT_EQ(rd_nonselect_info("o", r, nullptr), 0);
+  EXPECT_EQ(lines(run({DECLARE_UPDATE, EXEC_UPDATE, DECLARE_DELETE_OCC, EXEC_DELETE_OCC})),
+            lines({"declare c2 cursor for update lines set qty = ::s_qty, ver = ver + 1 where ordno = ::w_ordno and "
+                   "line = ::w_line and note = ::w_note and ver = ::w_ver",
+                   "with cursor c2 execute using s_qty = qty[2], w_ordno = @bi(ordno)[2], w_line = @bi(line)[2], "
+                   "w_note = @bi(note)[2], w_ver = @bi(ver)[2]",
+                   "declare c2 cursor for delete from lines where ordno = ::w_ordno and line = ::w_line and "
+                   "note = ::w_note and ver = ::w_ver",
+                   "with cursor c2 execute using w_ordno = @bi(ordno)[2], w_line = @bi(line)[2], "
+                   "w_note = @bi(note)[2], w_ver = @bi(ver)[2]"}));
+}
+
 TEST_F(GenModify, ExecutionsNeedTheirColumns) {
   table("o", "orders");
   record("o");

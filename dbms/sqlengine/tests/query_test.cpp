@@ -203,6 +203,31 @@ TEST_F(Query, InsertFromAQueryUpdateAndDeleteWithSubqueries) {
   EXPECT_EQ(query("SELECT k, v FROM u ORDER BY 1, 2"), (rows{"1|11", "2|NULL"}));
 }
 
+// SUM and AVG of integers keep the argument's type: partial sums may leave
+// its 32 bits on the way, only a finished sum must fit; one that does not is
+// error 29.
+TEST_F(Query, IntegerSumsAreRangeCheckedOnlyWhenFinished) {
+  exec_all({"CREATE TABLE sums (g INT, n INT)",
+            "INSERT INTO sums VALUES (1, 2147483647)",
+            "INSERT INTO sums VALUES (1, 1)",
+            "INSERT INTO sums VALUES (1, -2)",
+            "INSERT INTO sums VALUES (2, 2000000000)",
+            "INSERT INTO sums VALUES (2, 2000000000)",
+            "INSERT INTO sums VALUES (3, -2147483647)",
+            "INSERT INTO sums VALUES (3, -2147483647)"});
+  const Case cases[] = {
+      {"SELECT SUM(n), AVG(n) FROM sums WHERE g = 1", {"2147483646|715827882"}},
+      {"SELECT AVG(n), MIN(n), MAX(n), COUNT(n) FROM sums WHERE g = 2", {"2000000000|2000000000|2000000000|2"}},
+      {"SELECT AVG(n) FROM sums WHERE g = 3", {"-2147483647"}},
+      {"SELECT SUM(n) FROM sums WHERE g = 2", {"error 29"}},
+      {"SELECT SUM(n) FROM sums WHERE g = 3", {"error 29"}},
+      {"SELECT g, AVG(n) FROM sums GROUP BY g", {"1|715827882", "2|2000000000", "3|-2147483647"}},
+      {"SELECT g, SUM(n) FROM sums WHERE g <> 2 GROUP BY g", {"error 29"}},
+      {"SELECT SUM(DISTINCT n) FROM sums WHERE g = 2", {"2000000000"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(query(c.sql), c.expected) << c.sql;
+}
+
 TEST_F(Query, FetchAfterTheEndGivesTheEndAgainAndReexecuteStartsOver) {
   trn_statement *st = nullptr;
   ASSERT_EQ(trn_stmt_new(db, &st, ""), 0);

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
-
+#include <cstdlib>
 #include <random>
 
 #include "dbms/sqlengine/tests/sql_fixture.h"
@@ -147,6 +147,303 @@ std::string format_double(double v) {
   return buf;
 }
 
+// ---- random statements
+//
+// A generator of queries and changes over t1 (a, b, s, d) and t2 (k, v, w)
+// in the dialect both engines share, each statement said in both engines'
+// terms as above. Its size is TRN_DIFF_ROUNDS (statements of each kind) and
+// its seed TRN_DIFF_SEED, for longer runs by hand.
+
+int env_number(const char *name, int fallback) {
+  const char *v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+struct Table {
+  const char *name;
+  const char *ints[2];  // integer columns
+  const char *text;     // the CHAR column
+  const char *dbl;      // the DOUBLE column, or nullptr
+};
+const Table kT1{"t1", {"a", "b"}, "s", "d"};
+const Table kT2{"t2", {"k", "v"}, "w", nullptr};
+
+class Gen {
+ public:
+  explicit Gen(uint32_t seed) : rng_(seed) {}
+
+  size_t pick(size_t n) { return size_t(rng_() % n); }
+  bool chance(int one_in) { return pick(size_t(one_in)) == 0; }
+
+  std::string int_lit() { return std::to_string(int(pick(12)) - 3); }
+  std::string dbl_lit() { return format_double(double(int(pick(24)) - 8) * 0.25); }
+  std::string str_lit() {
+    static const char *const k[] = {"ab", "Ab", "abc", "b_c", "x%y", "ba", "zz", "a", ""};
+    return std::string("'") + k[pick(std::size(k))] + "'";
+  }
+  std::string int_col(const Table &t) { return t.ints[pick(2)]; }
+  std::string num_col(const Table &t) { return t.dbl && chance(3) ? t.dbl : int_col(t); }
+
+  // A numeric value over one table's columns; integer-only when asked.
+  Pair num(const Table &t, bool ints_only = false, int depth = 0) {
+    switch (depth > 1 ? pick(2) : pick(7)) {
+      case 0: { std::string c = ints_only ? int_col(t) : num_col(t); return {c, c}; }
+      case 1: {
+        std::string l = ints_only || chance(2) ? int_lit() : dbl_lit();
+        return {l, l};
+      }
+      case 2: case 3: {
+        static const char *const ops[] = {" + ", " - ", " * "};
+        const char *op = ops[pick(3)];
+        Pair x = num(t, ints_only, depth + 1), y = num(t, ints_only, depth + 1);
+        return {"(" + x.trn + op + y.trn + ")", "(" + x.lite + op + y.lite + ")"};
+      }
+      case 4:
+        if (!ints_only) {  // a quotient of integers is a double here
+          Pair x = num(t, false, depth + 1), y = num(t, false, depth + 1);
+          return {"(" + x.trn + " / " + y.trn + ")", "(CAST(" + x.lite + " AS REAL) / " + y.lite + ")"};
+        }
+        [[fallthrough]];
+      case 5: {
+        Pair x = num(t, ints_only, depth + 1);
+        return {"-(" + x.trn + ")", "-(" + x.lite + ")"};
+      }
+      default: { std::string c = int_col(t); return {c, c}; }
+    }
+  }
+
+  std::string cmp_op() {
+    static const char *const ops[] = {" = ", " <> ", " < ", " > ", " <= ", " >= "};
+    return ops[pick(6)];
+  }
+
+  // A condition over `t`; `other` is the table its subqueries read (none
+  // when null), and `outer` a table whose columns a subquery's condition
+  // may name.
+  Pair cond(const Table &t, const Table *other, const Table *outer, int depth = 0) {
+    size_t kinds = depth >= 2 ? 6 : 9;
+    switch (pick(other ? kinds + 4 : kinds)) {
+      case 0: case 1: {
+        Pair x = num(t), y = chance(2) ? num(t) : (outer ? num(*outer) : num(t));
+        std::string op = cmp_op();
+        return {x.trn + op + y.trn, x.lite + op + y.lite};
+      }
+      case 2: {
+        std::string c = t.text, op = cmp_op(), l = str_lit();
+        if (chance(3)) {
+          static const char *const pats[] = {"'a%'", "'%b%'", "'_b'", "'%'", "'b!_%' ESCAPE '!'", "'x!%y' ESCAPE '!'",
+                                             "'%c'", "'A_'"};
+          std::string q = c + (chance(3) ? " NOT LIKE " : " LIKE ") + pats[pick(std::size(pats))];
+          return {q, q};
+        }
+        return {c + op + l, c + op + l};
+      }
+      case 3: {
+        std::string c = chance(4) ? t.text : num_col(t), q = c + (chance(2) ? " IS NULL" : " IS NOT NULL");
+        return {q, q};
+      }
+      case 4: {
+        Pair x = num(t);
+        std::string lo = int_lit(), hi = std::to_string(std::atoi(lo.c_str()) + int(pick(6)));
+        std::string q = (chance(3) ? " NOT BETWEEN " : " BETWEEN ") + lo + " AND " + hi;
+        return {x.trn + q, x.lite + q};
+      }
+      case 5: {
+        std::string c = int_col(t), q = c + (chance(3) ? " NOT IN (" : " IN (") + int_lit();
+        for (size_t n = pick(3); n > 0; --n) q += ", " + int_lit();
+        return {q + ")", q + ")"};
+      }
+      case 6: {
+        Pair x = cond(t, other, outer, depth + 1);
+        return {"NOT (" + x.trn + ")", "NOT (" + x.lite + ")"};
+      }
+      case 7: case 8: {
+        Pair x = cond(t, other, outer, depth + 1), y = cond(t, other, outer, depth + 1);
+        const char *op = chance(2) ? ") AND (" : ") OR (";
+        return {"((" + x.trn + op + y.trn + "))", "((" + x.lite + op + y.lite + "))"};
+      }
+      default: return subquery_cond(t, *other);
+    }
+  }
+
+  // A condition on a subquery over `o`, sometimes correlated with `t`.
+  Pair subquery_cond(const Table &t, const Table &o) {
+    Pair inner = cond(o, nullptr, &t, 1);
+    std::string from = std::string(" FROM ") + o.name + " WHERE ";
+    switch (pick(5)) {
+      case 0: {
+        std::string c = int_col(t), neg = chance(3) ? " NOT IN " : " IN ";
+        std::string q = c + neg + "(SELECT " + int_col(o) + from;
+        return {q + inner.trn + ")", q + inner.lite + ")"};
+      }
+      case 1: {
+        std::string q = std::string(chance(3) ? "NOT " : "") + "EXISTS (SELECT *" + from;
+        std::string link = std::string(int_col(o)) + cmp_op() + int_col(t) + " AND ";
+        return {q + link + inner.trn + ")", q + link + inner.lite + ")"};
+      }
+      case 2: {
+        static const char *const aggs[] = {"MAX", "MIN", "COUNT", "SUM"};
+        const char *f = aggs[pick(4)];
+        Pair x = num(t);
+        std::string op = cmp_op(), q = std::string("(SELECT ") + f + "(" + int_col(o) + ")" + from;
+        return {x.trn + op + q + inner.trn + ")", x.lite + op + q + inner.lite + ")"};
+      }
+      case 3: {  // = ANY is IN
+        std::string c = int_col(t), q = "(SELECT " + int_col(o) + from;
+        return {c + " = ANY " + q + inner.trn + ")", c + " IN " + q + inner.lite + ")"};
+      }
+      default: {  // x > ALL (q): false for a row with x <= v, else unknown for a NULL, else true
+        std::string c = int_col(t), v = int_col(o), rows = "EXISTS (SELECT *" + from + "(" + inner.lite + ") AND ";
+        return {c + " > ALL (SELECT " + v + from + inner.trn + ")",
+                "(CASE WHEN " + rows + c + " <= " + v + ") THEN 0 WHEN " + rows + "(" + c + " IS NULL OR " + v +
+                    " IS NULL)) THEN NULL ELSE 1 END)"};
+      }
+    }
+  }
+
+  // An aggregate over t1's columns (and t2's when joined); DISTINCT in one
+  // at most, as the engine allows one per query.
+  // A numeric one when asked: a string compared with a number differs by
+  // definition (converted here, always greater in SQLite).
+  Pair aggregate(bool joined, bool *distinct_used, bool numeric = false) {
+    const Table &t = joined && chance(2) ? kT2 : kT1;
+    std::string ic = int_col(t);
+    switch (pick(9)) {
+      case 0: return {"COUNT(*)", "COUNT(*)"};
+      case 1: { std::string c = chance(2) ? t.text : ic; return {"COUNT(" + c + ")", "COUNT(" + c + ")"}; }
+      case 2: {
+        std::string c = t.dbl && chance(2) ? t.dbl : ic;
+        return {"SUM(" + c + ")", "SUM(" + c + ")"};
+      }
+      case 3: {
+        if (t.dbl && chance(2)) return {"AVG(d)", "AVG(d)"};
+        return {"AVG(" + ic + ")", "SUM(" + ic + ") / COUNT(" + ic + ")"};
+      }
+      case 4: case 5: {
+        std::string f = chance(2) ? "MIN(" : "MAX(",
+                    c = !numeric && chance(3) ? t.text : t.dbl && chance(2) ? t.dbl : ic;
+        return {f + c + ")", f + c + ")"};
+      }
+      case 6: {  // no quotients: their sum would depend on the order of the rows
+        Pair x = num(t, false, 1);
+        while (x.trn.find('/') != std::string::npos) x = num(t, false, 1);
+        return {"SUM(" + x.trn + ")", "SUM(" + x.lite + ")"};
+      }
+      default:
+        if (*distinct_used) return {"COUNT(*)", "COUNT(*)"};
+        *distinct_used = true;
+        switch (pick(3)) {
+          case 0: return {"COUNT(DISTINCT " + std::string(t.text) + ")", "COUNT(DISTINCT " + std::string(t.text) + ")"};
+          case 1: return {"SUM(DISTINCT " + ic + ")", "SUM(DISTINCT " + ic + ")"};
+          default: return {"AVG(DISTINCT " + ic + ")", "SUM(DISTINCT " + ic + ") / COUNT(DISTINCT " + ic + ")"};
+        }
+    }
+  }
+
+  struct Query {
+    Pair sql;
+    bool ordered;
+  };
+
+  Query query() {
+    const bool joined = chance(3);
+    Pair where = cond(kT1, &kT2, nullptr);
+    if (joined) {
+      Pair link{std::string(int_col(kT1)) + cmp_op() + int_col(kT2), ""};
+      link.lite = link.trn;
+      // The join's other condition is on t2's own columns.
+      Pair more = cond(kT2, nullptr, nullptr, 1);
+      where = {link.trn + " AND " + more.trn + " AND (" + where.trn + ")",
+               link.lite + " AND " + more.lite + " AND (" + where.lite + ")"};
+    }
+    const std::string from = joined ? " FROM t1, t2 WHERE " : " FROM t1 WHERE ";
+    const std::string all = joined ? "a, b, s, d, k, v, w" : "a, b, s, d";
+    switch (pick(5)) {
+      case 0: {  // rows, in full order or none
+        bool ordered = chance(2);
+        std::string order = ordered ? (chance(2) ? " ORDER BY " + all : " ORDER BY 2 DESC, 4, 1 DESC, 3") : "";
+        if (ordered && joined) order = " ORDER BY " + all;
+        return {{"SELECT " + all + from + where.trn + order, "SELECT " + all + from + where.lite + order}, ordered};
+      }
+      case 1: {  // computed values
+        Pair x = num(kT1), y = num(kT1);
+        return {{"SELECT " + x.trn + ", " + y.trn + ", s" + from + where.trn,
+                 "SELECT " + x.lite + ", " + y.lite + ", s" + from + where.lite},
+                false};
+      }
+      case 2: {  // DISTINCT
+        std::string c = std::string(chance(2) ? "s" : int_col(kT1)) + ", " + (joined ? "w" : int_col(kT1));
+        return {{"SELECT DISTINCT " + c + from + where.trn, "SELECT DISTINCT " + c + from + where.lite}, false};
+      }
+      default: {  // aggregates, grouped or not, with HAVING
+        const bool grouped = chance(3) != 0;
+        bool distinct = false;
+        std::string g = grouped ? (joined && chance(2) ? "w" : chance(3) ? "s" : int_col(kT1)) : "";
+        if (grouped && chance(4)) g += joined && chance(2) ? ", k" : ", d";
+        Pair cols{g, g};
+        for (size_t n = 1 + pick(3); n > 0; --n) {
+          Pair a = aggregate(joined, &distinct);
+          cols = {cols.trn + (cols.trn.empty() ? "" : ", ") + a.trn, cols.lite + (cols.lite.empty() ? "" : ", ") + a.lite};
+        }
+        Pair tail{"", ""};
+        if (grouped) {
+          tail = {" GROUP BY " + g, " GROUP BY " + g};
+          if (chance(2)) {
+            Pair a = aggregate(joined, &distinct, true);
+            std::string op = cmp_op(), l = chance(2) ? int_lit() : dbl_lit();
+            if (chance(4)) {  // against a subquery, correlated with the group's first column
+              std::string c = g.substr(0, g.find(','));
+              l = "(SELECT COUNT(*) FROM t2 WHERE " + std::string(c == "s" || c == "w" ? "w" : "v") + cmp_op() + c + ")";
+              if (c == "w" || c == "k") l = "(SELECT COUNT(*) FROM t1 WHERE a" + cmp_op() + "2)";
+            }
+            tail.trn += " HAVING " + a.trn + op + l;
+            tail.lite += " HAVING " + a.lite + op + l;
+          }
+          if (chance(2) && g.find(',') == std::string::npos) {
+            tail.trn += " ORDER BY 1";
+            tail.lite += " ORDER BY 1";
+            return {{"SELECT " + cols.trn + from + where.trn + tail.trn, "SELECT " + cols.lite + from + where.lite + tail.lite}, true};
+          }
+        }
+        return {{"SELECT " + cols.trn + from + where.trn + tail.trn, "SELECT " + cols.lite + from + where.lite + tail.lite},
+                false};
+      }
+    }
+  }
+
+  // A change to one table whose conditions' subqueries read the other.
+  Pair change(size_t t2_rows) {
+    const bool first = chance(2);
+    const Table &t = first ? kT1 : kT2, &o = first ? kT2 : kT1;
+    Pair where = cond(t, &o, nullptr);
+    switch (pick(first && t2_rows < 60 ? 4 : 3)) {
+      case 0: {
+        std::string c = int_col(t);
+        Pair x = num(t, true, 1);
+        std::string extra = chance(2) ? std::string(", ") + t.text + " = " + (chance(3) ? "NULL" : str_lit()) : "";
+        if (t.dbl && chance(2)) extra += chance(2) ? ", d = d * 0.5" : ", d = NULL";
+        std::string head = std::string("UPDATE ") + t.name + " SET " + c + " = ";
+        return {head + x.trn + extra + " WHERE " + where.trn, head + x.lite + extra + " WHERE " + where.lite};
+      }
+      case 1: {
+        std::string head = std::string("UPDATE ") + t.name + " SET " + int_col(t) + " = NULL WHERE ";
+        return {head + where.trn, head + where.lite};
+      }
+      case 2: {
+        std::string head = std::string("DELETE FROM ") + t.name + " WHERE ";
+        return {head + where.trn, head + where.lite};
+      }
+      default: {  // rows of t1 into t2
+        std::string head = "INSERT INTO t2 (k, v, w) SELECT a, b, s FROM t1 WHERE ";
+        return {head + where.trn, head + where.lite};
+      }
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
 class Differential : public sqltest::Db {
  protected:
   sqlite3 *lite = nullptr;
@@ -190,6 +487,10 @@ class Differential : public sqltest::Db {
 
   void compare(const Pair &q, bool ordered) {
     rows mine = query(q.trn), theirs = lite_query(q.lite);
+    for (rows *r : {&mine, &theirs})  // a negative zero is zero
+      for (std::string &row : *r)
+        for (size_t at = 0; (at = row.find("-0", at)) != std::string::npos; ++at)
+          if ((at == 0 || row[at - 1] == '|') && (at + 2 == row.size() || row[at + 2] == '|')) row.erase(at, 1);
     if (!ordered) {
       std::sort(mine.begin(), mine.end());
       std::sort(theirs.begin(), theirs.end());
@@ -325,6 +626,51 @@ TEST_F(Differential, RowsAreTakenWhenTheQueryExecutes) {
     EXPECT_EQ(fetched, before);
     EXPECT_NE(query(sql), before) << "the change is seen by the next execute";
     ASSERT_EQ(exec("UPDATE t1 SET b = b - 100, a = a - 1"), 0);
+  }
+}
+
+// Random queries: rows, computed values, DISTINCT, joins, aggregates, groups
+// with HAVING, full ORDER BY; results sorted where no order is given.
+TEST_F(Differential, RandomQueriesAgreeWithSqlite) {
+  const int seed = env_number("TRN_DIFF_SEED", 123), rounds = env_number("TRN_DIFF_ROUNDS", 4000);
+  Gen gen(uint32_t(seed) * 2654435761u);
+  for (int i = 0; i < rounds; ++i) {
+    Gen::Query q = gen.query();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " query " + std::to_string(i));
+    compare(q.sql, q.ordered);
+    if (HasFailure()) break;
+  }
+}
+
+// Random changes with conditions and subqueries, in transactions that are
+// committed or rolled back; both tables and a random query are compared
+// after each change, and again after each commit or rollback.
+TEST_F(Differential, RandomChangesAndRollbacksAgreeWithSqlite) {
+  const int seed = env_number("TRN_DIFF_SEED", 123), rounds = env_number("TRN_DIFF_ROUNDS", 4000) / 3;
+  Gen gen(uint32_t(seed) * 40503u + 7u);
+  ASSERT_EQ(trn_commit(db), 0);
+  auto lite_exec = [&](const std::string &sql) {
+    return sqlite3_exec(lite, sql.c_str(), nullptr, nullptr, nullptr);
+  };
+  ASSERT_EQ(lite_exec("BEGIN"), SQLITE_OK);
+  const Pair tables[] = {{"SELECT a, b, s, d FROM t1", "SELECT a, b, s, d FROM t1"},
+                         {"SELECT k, v, w FROM t2", "SELECT k, v, w FROM t2"}};
+  for (int i = 0; i < rounds && !HasFailure(); ++i) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " change " + std::to_string(i));
+    const size_t t2_rows = lite_query("SELECT k FROM t2").size();
+    Pair c = gen.change(t2_rows);
+    ASSERT_EQ(exec(c.trn), 0) << c.trn;
+    ASSERT_EQ(lite_exec(c.lite), SQLITE_OK) << c.lite << ": " << sqlite3_errmsg(lite);
+    EXPECT_EQ(trn_rows_affected(), sqlite3_changes(lite)) << c.trn;
+    for (const Pair &t : tables) compare(t, false);
+    Gen::Query q = gen.query();
+    compare(q.sql, q.ordered);
+    if (gen.chance(4)) {
+      const bool keep = gen.chance(3);
+      ASSERT_EQ(keep ? trn_commit(db) : trn_rollback(db), 0);
+      ASSERT_EQ(lite_exec(keep ? "COMMIT; BEGIN" : "ROLLBACK; BEGIN"), SQLITE_OK);
+      for (const Pair &t : tables) compare(t, false);
+    }
   }
 }
 
