@@ -226,13 +226,17 @@ int xml_open_element(xml_writer *w, const char *tag, void *object, int newline) 
 
 int xml_open_element_attrs(xml_writer *w, const char *tag, void *object, int occurrence, int newline) {
   if (!tag) return 0;
-  if (xml_write_indent(w) < 0 || put_byte(w, '<') < 0 || xml_write_converted(w, tag, 255) < 0) return -1;
+  if (xml_write_indent(w) < 0 || put_byte(w, '<') < 0) return -1;
+  // -2 until the tag is done: a flush on the way sets -1, and a start tag
+  // partly written out then gets a full end tag.
+  w->last_start_end = -2;
+  if (xml_write_converted(w, tag, 255) < 0) return -1;
   char attrs[256];
   std::strncpy(attrs, object ? xml_object_attributes(object, occurrence) : "", sizeof attrs - 1);
   attrs[sizeof attrs - 1] = '\0';
   if (*attrs && (put_byte(w, ' ') < 0 || put_attributes(w, attrs) < 0)) return -1;
   if (put_byte(w, '>') < 0 || (newline && put_newline(w) < 0)) return -1;
-  w->last_start_end = w->length;
+  w->last_start_end = w->last_start_end == -2 ? w->length : -1;
   w->last_start_newline = newline ? 1 : 0;
   return 0;
 }
