@@ -142,6 +142,10 @@ TEST_F(XmlWriter, AttributeTextsAreEscapedInsideQuotesOnly) {
       {"e=\"caf\xE9\\", "<t e=\"caf\xC3\xA9\\\">"},    // a backslash at the very end stays
       {"f=\"x\\\"", "<t f=\"x&quot;\">"},                  // before the last quote it takes it
       {"", "<t>"},
+      // A name alone (what the import keeps of an empty attribute) gets an
+      // empty value: XML has no attribute without one.
+      {"id=\"9\" empty", "<t id=\"9\" empty=\"\">"},
+      {"checked a = \"1\" on", "<t checked=\"\" a = \"1\" on=\"\">"},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(ext_edit_set_str(&s->ext, ED_XML_ATTRIBUTES, *c.attributes ? c.attributes : nullptr), 0);

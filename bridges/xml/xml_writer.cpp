@@ -114,28 +114,47 @@ int put_utf8_escaped(xml_writer *w, const char *text, int length) {
 int put_newline(xml_writer *w) { return put_byte(w, '\n'); }
 
 // The attribute text: outside double quotes as it stands (converted), inside
-// unescaped (a backslash takes the next character) and written escaped.
+// unescaped (a backslash takes the next character) and written escaped. A
+// name without "=" (the import stores an attribute with empty content so)
+// gets an empty value, since XML has no attribute without one.
 int put_attributes(xml_writer *w, const char *t) {
   const size_t n = std::strlen(t);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  bool value_next = false;  // after "=": what follows is a value, not a name
   size_t i = 0;
   while (i < n) {
-    if (t[i] != '"') {
+    if (t[i] == '"') {
+      if (put_byte(w, '"') < 0) return -1;
+      ++i;
+      std::string value;
+      while (i < n && t[i] != '"') {
+        if (t[i] == '\\' && i + 1 < n) {
+          value += t[i + 1];
+          i += 2;
+        } else {
+          value += t[i++];
+        }
+      }
+      if (xml_write_escaped(w, value.data(), static_cast<int>(value.size())) < 0 || put_byte(w, '"') < 0) return -1;
+      if (i < n) ++i;  // the closing quote, supplied when it was missing
+      value_next = false;
+      continue;
+    }
+    if (blank(t[i]) || t[i] == '=') {
+      value_next = value_next || t[i] == '=';
       if (put_converted(w, static_cast<unsigned char>(t[i++])) < 0) return -1;
       continue;
     }
-    if (put_byte(w, '"') < 0) return -1;
-    ++i;
-    std::string value;
-    while (i < n && t[i] != '"') {
-      if (t[i] == '\\' && i + 1 < n) {
-        value += t[i + 1];
-        i += 2;
-      } else {
-        value += t[i++];
-      }
+    size_t end = i;
+    while (end < n && !blank(t[end]) && t[end] != '=' && t[end] != '"') ++end;
+    for (; i < end; ++i)
+      if (put_converted(w, static_cast<unsigned char>(t[i])) < 0) return -1;
+    if (!value_next) {
+      size_t k = end;
+      while (k < n && blank(t[k])) ++k;
+      if ((k >= n || t[k] != '=') && put_text(w, "=\"\"") < 0) return -1;
     }
-    if (xml_write_escaped(w, value.data(), static_cast<int>(value.size())) < 0 || put_byte(w, '"') < 0) return -1;
-    if (i < n) ++i;  // the closing quote, supplied when it was missing
+    value_next = false;
   }
   return 0;
 }
