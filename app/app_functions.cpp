@@ -112,21 +112,42 @@ int clean_temp_directory(const char *directory, const char *prefix, int age, std
   return 1;
 }
 
+namespace {
+
+// Each occurrence of the text as it stands replaced once.
+std::string replace_each_once(const std::string &text, const std::string &search, const std::string &replacement) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = text.find(search, from)) != std::string::npos; from = at + search.size()) {
+    out.append(text, from, at - from);
+    out += replacement;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
 std::string replace_all(const std::string &text, const std::string &search, const std::string &replacement,
                         bool *changed) {
   if (changed) *changed = false;
-  if (search.empty()) return text;
-  std::string out;
+  if (search.empty() || text.find(search) == std::string::npos) return text;
+  if (changed) *changed = true;
+  const std::string once = replace_each_once(text, search, replacement);
+  if (replacement.find(search) != std::string::npos) return once;
+  // A step that keeps the length changes the text at the first place where
+  // search and replacement differ, always in the same direction, so the
+  // steps end; one that shrinks it ends too, and growing stops at the limit.
+  const size_t limit = 4 * (text.size() + 1) - 1 + (once.size() > text.size() ? once.size() - text.size() : 0);
+  // Before the last place replaced there was no occurrence, so the next one
+  // starts at most one search length before it.
+  std::string out = text;
   size_t from = 0;
-  for (;;) {
-    size_t at = text.find(search, from);
-    if (at == std::string::npos) break;
-    out.append(text, from, at - from);
-    out += replacement;
-    from = at + search.size();
-    if (changed) *changed = true;
+  for (size_t at; (at = out.find(search, from)) != std::string::npos;) {
+    if (out.size() - search.size() + replacement.size() > limit) break;
+    out.replace(at, search.size(), replacement);
+    from = at + 1 > search.size() ? at + 1 - search.size() : 0;
   }
-  out.append(text, from, std::string::npos);
   return out;
 }
 

@@ -367,6 +367,15 @@ TEST_F(AppFunctionsTest, ReplacingInAMultiLineText) {
       {"banana", "a", "aa", "baanaanaa"},  // the replacement holds the search
       {"abc", "b", "0123456789012345678901234567890123456789", "a0123456789012345678901234567890123456789c"},
       {"banana", "x", "y", "banana"},
+      // Each search starts again at the start of the text, so a replacement
+      // joins what stands before it into a new occurrence.
+      {"aab", "ab", "b", "b"},
+      {"aabcbc", "abc", "", ""},
+      {"aab", "ab", "bba", "bbbbaa"},
+      {"aabb", "ab", "ba", "bbaa"},
+      // Growing stops at four times the text's length (with its NUL) plus
+      // what one replacement of each occurrence adds.
+      {"abbbbb", "ab", "baa", "bbbbaaaaaaaaabaaaaaaaaaaaaaa"},
   };
   for (const Case &c : cases) {
     sm_n_clear_array("memo");
@@ -376,6 +385,47 @@ TEST_F(AppFunctionsTest, ReplacingInAMultiLineText) {
     EXPECT_EQ(memo_text(), c.result) << c.search << " -> " << c.replacement;
   }
   EXPECT_EQ(xlate_memofield("dir", "a", "b"), -1) << "not a multi-line text";
+}
+
+// Against the plain reading: replace the first occurrence from the start
+// until none is left, a replacement holding the search text replacing each
+// occurrence once, and no text longer than four times the original's size
+// (with its NUL) plus what one replacement of each occurrence adds.
+TEST(ReplaceAll, AgreesWithRescanningFromTheStart) {
+  std::mt19937 rng(118);
+  auto word = [&](size_t most) {
+    std::string w(rng() % (most + 1), 'a');
+    for (char &c : w) c = "abc"[rng() % 3];
+    return w;
+  };
+  for (int round = 0; round < 5000; ++round) {
+    const std::string text = word(12), search = word(3), replacement = word(4);
+    std::string expected = text;
+    bool found = false;
+    if (search.empty()) {
+      // nothing changes
+    } else if (replacement.find(search) != std::string::npos) {
+      expected.clear();
+      size_t from = 0;
+      for (size_t at; (at = text.find(search, from)) != std::string::npos; from = at + search.size())
+        expected += text.substr(from, at - from) + replacement, found = true;
+      expected += text.substr(from);
+    } else {
+      size_t once = text.size();
+      for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + search.size()))
+        once += replacement.size() - search.size();
+      const size_t limit = 4 * (text.size() + 1) - 1 + (once > text.size() ? once - text.size() : 0);
+      for (size_t at; (at = expected.find(search)) != std::string::npos;) {
+        if (expected.size() - search.size() + replacement.size() > limit) break;
+        expected = expected.substr(0, at) + replacement + expected.substr(at + search.size());
+        found = true;
+      }
+    }
+    bool changed = !found;
+    EXPECT_EQ(fw::app::replace_all(text, search, replacement, &changed), expected)
+        << text << " " << search << " -> " << replacement;
+    EXPECT_EQ(changed, found) << text << " " << search;
+  }
 }
 
 TEST_F(AppFunctionsTest, KeyHookFiltersQuotesAndHandsKeysToTheScriptIntact) {

@@ -151,6 +151,9 @@ HRESULT build_arguments(com_dispid_cache_entry *e, com_call_args &args) {
         value = &cast_value;
       }
     }
+    // Bytes go by reference as the array of bytes they are.
+    if (value->kind == (VV_STRING | VV_BYTEARRAY) && (vt & VT_BYREF) && (vt & VT_ARRAY))
+      vt = VT_BYREF | VT_ARRAY | VT_UI1;
     if (vt == VT_ERROR) {
       V_VT(&slot) = VT_ERROR;
       V_ERROR(&slot) = DISP_E_PARAMNOTFOUND;
@@ -412,8 +415,12 @@ HRESULT com_invoke_put(com_object_wrapper *w, const std::string &name, com_call_
   std::vector<VARIANT> all(args.slots.size() + 1);
   VARIANT &first = all[0];
   VariantInit(&first);
-  VARTYPE declared = e->result_vt == VT_USERDEFINED || e->result_vt == 0 ? VARTYPE{VT_BSTR} : e->result_vt;
-  if (declared == VT_VARIANT || (v.kind == VV_AUTOMATION && declared == VT_BSTR)) declared = VT_VARIANT;
+  // A declared type takes the value as declared: an object put to a text
+  // property is refused here, before the component sees anything. Without
+  // type information an object goes as a VARIANT holding its interface.
+  const bool untyped = e->result_vt == VT_USERDEFINED || e->result_vt == 0;
+  VARTYPE declared = untyped ? VARTYPE{VT_BSTR} : e->result_vt;
+  if (untyped && v.kind == VV_AUTOMATION) declared = VT_VARIANT;
   if (com_value_to_variant(&v, declared, &first, nullptr) != 0) {
     VariantClear(&first);
     return E_INVALIDARG;

@@ -139,6 +139,9 @@ size_t width_of(VARTYPE base) {
 
 // Writes one converted value into storage of a base type.
 int put(VARTYPE base, const Source &s, void *data) {
+  // An object passes as an interface only, never as its id's number or text.
+  if (s.kind == Source::kObject && base != VT_VARIANT && base != VT_DISPATCH && base != VT_UNKNOWN)
+    return SM_MISMATCH;
   switch (base) {
     case VT_VARIANT: {
       auto *v = static_cast<VARIANT *>(data);
@@ -165,7 +168,6 @@ int put(VARTYPE base, const Source &s, void *data) {
     }
     case VT_I2: case VT_UI2: case VT_I4: case VT_BOOL: case VT_I1: case VT_UI1: case VT_UI4:
     case VT_INT: case VT_UINT: {
-      if (s.kind == Source::kObject) return SM_MISMATCH;
       long long v = integer_of(s, base == VT_UI4 || base == VT_UINT);
       if (base == VT_BOOL) *static_cast<VARIANT_BOOL *>(data) = v ? VARIANT_TRUE : VARIANT_FALSE;
       else if (base == VT_I2 || base == VT_UI2) *static_cast<int16_t *>(data) = static_cast<int16_t>(v);
@@ -197,8 +199,14 @@ int put(VARTYPE base, const Source &s, void *data) {
   }
 }
 
-// A byte string: a SAFEARRAY of its bytes.
+// A byte string: a SAFEARRAY of its bytes, typed VT_ARRAY | VT_UI1. A
+// reference takes it only where its cell can hold it: a VARIANT, or a
+// SAFEARRAY of bytes; the cell of any other type belongs to a declaration
+// (or an event's caller) that reads it as that type.
 int put_bytes(const vorl_value *value, VARTYPE vt, VARIANT *target) {
+  const bool byref = vt & VT_BYREF;
+  const bool into_variant = byref && vt == (VT_BYREF | VT_VARIANT);
+  if (byref && !into_variant && vt != (VT_BYREF | VT_ARRAY | VT_UI1)) return SM_MISMATCH;
   const char *s = value->payload.s ? value->payload.s : "";
   ULONG n = static_cast<ULONG>(std::strlen(s));
   SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, n);
@@ -208,14 +216,16 @@ int put_bytes(const vorl_value *value, VARTYPE vt, VARIANT *target) {
     std::memcpy(p, s, n);
     SafeArrayUnaccessData(sa);
   }
-  if (vt & VT_BYREF) {
+  VARIANT *holder = into_variant ? V_VARIANTREF(target) : target;
+  if (byref && !into_variant) {
     auto **slot = static_cast<SAFEARRAY **>(V_BYREF(target));
     if (*slot) SafeArrayDestroy(*slot);
     *slot = sa;
-  } else {
-    V_VT(target) = VT_ARRAY | VT_UI1;
-    V_ARRAY(target) = sa;
+    return 0;
   }
+  VariantClear(holder);  // an array made for the argument beforehand goes
+  V_VT(holder) = VT_ARRAY | VT_UI1;
+  V_ARRAY(holder) = sa;
   return 0;
 }
 
@@ -381,6 +391,7 @@ int com_value_to_variant(const vorl_value *value, VARTYPE vt, VARIANT *target, s
   if (vt & VT_ARRAY) {
     SAFEARRAY **slot = byref ? static_cast<SAFEARRAY **>(V_BYREF(target)) : &V_ARRAY(target);
     if (!byref) {
+      VariantClear(target);  // an array made for the argument beforehand goes
       V_VT(target) = vt;
       *slot = nullptr;
     }

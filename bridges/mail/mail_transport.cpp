@@ -128,7 +128,7 @@ int logon(mail_transport_state &st) {
   if ((st.flags & PV_USE_CDO) || st.session) return st.session ? 0 : PR_E_PROP_VAL;
   if (!mapi_loaded(st)) return PR_E_MALLOC;
   void *parent = nullptr;  // no answer: no parent
-  if (pi_notify_hook) pi_notify_hook(PI_N_MAIL_PARENT, 0, &parent);
+  if (pi_notify_hook) pi_notify_hook(PI_N_DRV_FRAME_WINDOW, 0, &parent);
   st.ui_parent = reinterpret_cast<ULONG_PTR>(parent);
   FLAGS flags = 0;
   if (st.flags & PV_MAPI_NEW_SESSION) flags |= MAPI_NEW_SESSION;

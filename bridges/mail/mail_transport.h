@@ -21,11 +21,6 @@ enum {
   PV_USE_CDO_SSH = 16
 };
 
-// The request for the parent window of MAPI's dialogs: the presentation
-// layer's frame window (0, out window handle); no answer means none.
-enum { PI_N_MAIL_PARENT = 0x1209 };
-static_assert(int(PI_N_MAIL_PARENT) == int(PI_N_DRV_FRAME_WINDOW), "one request");
-
 // Sends one message: 0, or -1, -2, -8, -9 (mail_mapi_rc and
 // mail_mapi_where_failed describe a failure).
 int mail_transport_send(mail_message *message);

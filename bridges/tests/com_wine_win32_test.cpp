@@ -225,6 +225,89 @@ TEST_F(ComWine, FieldsPassedByReferenceTakeWhatTheMethodLeft) {
   EXPECT_EQ(field("name"), "seven");
 }
 
+// Counts the task-memory blocks made and not yet freed while it is
+// registered (SAFEARRAYs live in task memory).
+struct LiveBlocks : IMallocSpy {
+  long live = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+    if (iid == IID_IUnknown || iid == IID_IMallocSpy) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T n) override { return n; }
+  void *STDMETHODCALLTYPE PostAlloc(void *p) override {
+    if (p) ++live;
+    return p;
+  }
+  void *STDMETHODCALLTYPE PreFree(void *p, BOOL spied) override {
+    if (p && spied) --live;
+    return p;
+  }
+  void STDMETHODCALLTYPE PostFree(BOOL) override {}
+  SIZE_T STDMETHODCALLTYPE PreRealloc(void *p, SIZE_T n, void **out, BOOL) override {
+    *out = p;
+    return n;
+  }
+  void *STDMETHODCALLTYPE PostRealloc(void *p, BOOL) override { return p; }
+  void *STDMETHODCALLTYPE PreGetSize(void *p, BOOL) override { return p; }
+  SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T n, BOOL) override { return n; }
+  void *STDMETHODCALLTYPE PreDidAlloc(void *p, BOOL) override { return p; }
+  int STDMETHODCALLTYPE PostDidAlloc(void *, BOOL, int actual) override { return actual; }
+  void STDMETHODCALLTYPE PreHeapMinimize() override {}
+  void STDMETHODCALLTYPE PostHeapMinimize() override {}
+};
+
+// A byte string is an array of bytes: it reaches a declared array, by value
+// or by reference, and nothing is left behind; a reference of another type
+// cannot hold it and is refused before the component is called.
+TEST_F(ComWine, ByteStringsGoAsArraysOfBytes) {
+  int id = server();
+  const std::string sid = std::to_string(id);
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'ByteSum', @bytearray('ab'))"), "195") << shown();
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'ByteSumRef', @bytearray('abc'))"), "294") << shown();
+  EXPECT_EQ(sm_com_result(), 0);
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'Twice', @bytearray('ab'))"), "<null>");
+  EXPECT_EQ(sm_com_result(), static_cast<int>(E_INVALIDARG));
+  // Undeclared, the array goes as it is.
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'TypeOf', @bytearray('ab'))"), std::to_string(VT_ARRAY | VT_UI1));
+
+  LiveBlocks spy;
+  ASSERT_EQ(CoRegisterMallocSpy(&spy), S_OK);
+  SAFEARRAY *probe = SafeArrayCreateVector(VT_UI1, 0, 1);
+  const bool seen = spy.live > 0;
+  SafeArrayDestroy(probe);
+  const long before = spy.live;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(call("sm_com_call(" + sid + ", 'ByteSum', @bytearray('ab'))"), "195");
+    EXPECT_EQ(call("sm_com_call(" + sid + ", 'ByteSumRef', @bytearray('ab'))"), "195");
+  }
+  const long after = spy.live;
+  CoRevokeMallocSpy();
+  if (!seen) GTEST_SKIP() << "arrays are not made in task memory here";
+  EXPECT_EQ(after, before) << "blocks left behind";
+}
+
+// "@obj(n)" put to a property: an interface where one is declared or none
+// is known, refused before any call where the property is text.
+TEST_F(ComWine, AnObjectPutToATextPropertyIsRefusedBeforeTheCall) {
+  int id = server();
+  int item = std::atoi(get(id, "Item").c_str());
+  ASSERT_GT(item, 0);
+  ASSERT_EQ(sm_com_set_property(id, "Text", "before"), 0);
+  const std::string value = "@obj(" + std::to_string(item) + ")";
+  EXPECT_NE(sm_com_set_property(id, "Text", value.c_str()), 0);
+  EXPECT_EQ(sm_com_result(), static_cast<int>(E_INVALIDARG));
+  EXPECT_EQ(get(id, "Text"), "before");
+  // A text that only begins like the form stays text.
+  EXPECT_EQ(sm_com_set_property(id, "Text", "@obj"), 0);
+  EXPECT_EQ(get(id, "Text"), "@obj");
+}
+
 TEST_F(ComWine, ExceptionsAndFaultsBecomeTheStatus) {
   int id = server();
   sm_com_onerror("record_handler");

@@ -111,7 +111,7 @@ TEST_F(MapiTest, LogonFlagsProfileAndParentWindow) {
   // The parent window comes from the presentation layer.
   pi_notify_fn before = pi_notify_hook;
   pi_notify_hook = [](int code, int, void *data) {
-    if (code == PI_N_MAIL_PARENT) *static_cast<void **>(data) = reinterpret_cast<void *>(0x1234);
+    if (code == PI_N_DRV_FRAME_WINDOW) *static_cast<void **>(data) = reinterpret_cast<void *>(0x1234);
     return 0;
   };
   reset_();

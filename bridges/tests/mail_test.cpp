@@ -103,7 +103,7 @@ TEST_F(MailTest, ItemsAndOwnerRules) {
     EXPECT_EQ(sm_prop_get_m_str(c.id, c.property, c.index), nullptr) << c.property;
     EXPECT_EQ(sm_prop_error(), c.result) << c.property;
   }
-  EXPECT_EQ(sm_prop_set_int(m, 330, 5), PR_E_NO_SET);
+  EXPECT_EQ(sm_prop_set_int(m, 330, m + 1), PR_E_NO_SET);  // not its own id, which a set would leave as it is
   EXPECT_EQ(sm_prop_set_int(sys, PR_MAIL_MAPI_RC, 5), PR_E_NO_SET);
   // The receipt: set mark and value.
   EXPECT_EQ(sm_prop_get_int(m, PR_MAIL_RECEIPT), 0);

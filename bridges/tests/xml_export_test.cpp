@@ -135,4 +135,40 @@ TEST_F(XmlExport, UnderADriverSiblingsFollowTheDisplayOrder) {
   EXPECT_NE(t.find("<a>A1</a>\n  <b>B1</b>\n  <a>A2</a>"), std::string::npos) << t;
 }
 
+// Rows lower on the screen lie further left: the display order is by row
+// first, so the walk's order stays.
+int lower_rows_left(int code, int arg, void *data) {
+  auto *r = static_cast<disp_rect_request *>(data);
+  if (code == PI_N_OBJECT_RECT) {
+    r->gui_left = (40 - r->top) * 10;
+    r->gui_top = r->top * 20;
+    r->gui_valid = 1;
+    return 0;
+  }
+  if (code == PI_N_ELEMENT_RECT) {
+    auto *f = static_cast<fld_record *>(r->object);
+    r->gui_left = (40 - f->elems[arg - 1].row) * 10;
+    r->gui_top = f->elems[arg - 1].row * 20;
+    return 0;
+  }
+  return 0;
+}
+
+TEST_F(XmlExport, UnderADriverTheRowComesBeforeTheColumn) {
+  open("xmlorder");
+  pi_notify_hook = lower_rows_left;
+  const char *text = sm_xml_export();
+  pi_notify_hook = nullptr;
+  ASSERT_NE(text, nullptr);
+  const std::string t = text;
+  const size_t customer = t.find("<customer>"), code = t.find("<code"), lines = t.find("<lines>"),
+               cards = t.find("<cards>");
+  EXPECT_LT(customer, code) << t;
+  EXPECT_LT(code, lines) << t;
+  EXPECT_LT(lines, cards) << t;
+  EXPECT_NE(t.find("<item>i1</item>\n <item n=\"2\" kind=\"say &quot;hi&quot;\">i2</item>\n <item>i3</item>"),
+            std::string::npos)
+      << t;
+}
+
 }  // namespace

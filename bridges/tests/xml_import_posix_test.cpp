@@ -4,10 +4,16 @@
 // entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bridges/tests/bridges_fixture.h"
 #include "bridges/xml/xml_libxml.h"
+#include "bridges/xml/xml_writer.h"
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "executive/field_arrays.h"
@@ -75,6 +81,101 @@ TEST_F(XmlImport, ExportClearImportExportIsByteForByte) {
   const std::string text = read_file(first);
   EXPECT_EQ(sm_xml_import(text.c_str()), 0);
   EXPECT_STREQ(sm_xml_export(), text.c_str());
+}
+
+// Random values and attributes, empty ones among them, in documents of
+// one to several buffers: every export is well formed for xmllint, and
+// cleared, imported and exported again it gives the same values,
+// attributes and bytes.
+TEST_F(XmlImport, RandomDocumentsRoundTripAndXmllintReadsThem) {
+  std::mt19937 rng(20261218);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // Printable ASCII, the markup characters most of all, and every byte of
+  // the upper half.
+  auto text = [&](int least, int most) {
+    std::string t;
+    const int n = pick(4) == 0 ? 0 : least + pick(most - least + 1);
+    for (int i = 0; i < n; ++i) {
+      const int k = pick(8);
+      t += k < 2 ? "<>&\"'"[pick(5)] : k < 5 ? static_cast<char>(0x80 + pick(128)) : static_cast<char>(' ' + pick(95));
+    }
+    return t;
+  };
+  // One attribute, its quotes and backslashes escaped, within the 252
+  // characters the import keeps.
+  auto attribute = [&]() {
+    std::string escaped;
+    for (char c : text(90, 120)) {
+      if (escaped.size() > 240) break;
+      if (c == '"' || c == '\\') escaped += '\\';
+      escaped += c;
+    }
+    return pick(8) == 0 ? std::string() : "k=\"" + escaped + "\"";
+  };
+  struct Field {
+    std::string name;
+    int length, occurrences;
+  } const fields[] = {{"customer", 20, 1}, {"note", 20, 1}, {"code", 10, 1}, {"item", 8, 10},
+                      {"a", 6, 3},         {"b", 6, 3},     {"phone", 12, 1}, {"level", 4, 1}};
+  const int screen = obj_id_get(0, OBJ_SCREEN, exe_current_screen());
+  // An attribute with empty content comes back as its name alone.
+  auto kept = [](const std::string &a) { return a == "k=\"\"" ? std::string("k") : a; };
+  std::vector<std::string> files;
+  size_t largest = 0, beyond_one_buffer = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    clear_screen();
+    std::map<std::string, std::string> values, attributes;
+    for (const Field &f : fields)
+      for (int k = 1; k <= f.occurrences; ++k) {
+        const std::string key = f.name + std::to_string(k);
+        std::string v = text(1, f.length);
+        ASSERT_EQ(sm_i_putfield(f.name.c_str(), k, v.c_str()), 0);
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        values[key] = v;
+        attributes[key] = attribute();
+        ASSERT_EQ(sm_prop_set_x_str(sm_prop_id(f.name.c_str()), k, PR_XML_ATTRIBUTES, attributes[key].c_str()), 0);
+      }
+    const std::string screen_attributes = attribute();
+    ASSERT_EQ(prop_store_str(0, screen, 0, PR_XML_ATTRIBUTES, 0, screen_attributes.c_str()), 0);
+
+    const char *exported = sm_xml_export();
+    ASSERT_NE(exported, nullptr);
+    const std::string first = exported;
+    largest = std::max(largest, first.size());
+    if (first.size() >= XML_BUFFER_SIZE) ++beyond_one_buffer;
+    files.push_back(dir_ / ("random" + std::to_string(round) + ".xml"));
+    write_file(files.back(), first);
+    clear_screen();
+    for (const Field &f : fields)
+      for (int k = 1; k <= f.occurrences; ++k) ASSERT_EQ(sm_prop_set_x_str(sm_prop_id(f.name.c_str()), k, PR_XML_ATTRIBUTES, ""), 0);
+    ASSERT_EQ(sm_xml_import(first.c_str()), 0) << first;
+    for (const Field &f : fields) {
+      // Only the occurrences in use were written, with their attributes.
+      int written = 0;
+      const std::string open = "<" + f.name;
+      for (size_t at = first.find(open); at != std::string::npos; at = first.find(open, at + 1))
+        if (std::strchr(" />", first[at + open.size()])) ++written;
+      for (int k = 1; k <= f.occurrences; ++k) {
+        const std::string key = f.name + std::to_string(k);
+        EXPECT_EQ(value(f.name.c_str(), k), values[key]) << key;
+        EXPECT_EQ(sm_prop_get_x_str(sm_prop_id(f.name.c_str()), k, PR_XML_ATTRIBUTES), k <= written ? kept(attributes[key]) : "")
+            << key;
+      }
+    }
+    EXPECT_EQ(sm_prop_get_str(screen, PR_XML_ATTRIBUTES), kept(screen_attributes));
+    exported = sm_xml_export();
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(exported, first);
+  }
+  // Many documents fill more than one buffer.
+  EXPECT_GT(beyond_one_buffer, 30u);
+  EXPECT_GT(largest, XML_BUFFER_SIZE + XML_BUFFER_SIZE / 2u);
+  std::vector<std::string> args{"--noout"};
+  args.insert(args.end(), files.begin(), files.end());
+  const fw::test::RunResult r = fw::test::run_program("/usr/bin/xmllint", args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "");
 }
 
 TEST_F(XmlImport, ACharacterOutsideTheCodeSetIsKeptUntilTheFieldIsEdited) {

@@ -142,6 +142,10 @@ TEST_F(XmlWriter, AttributeTextsAreEscapedInsideQuotesOnly) {
       {"e=\"caf\xE9\\", "<t e=\"caf\xC3\xA9\\\">"},    // a backslash at the very end stays
       {"f=\"x\\\"", "<t f=\"x&quot;\">"},                  // before the last quote it takes it
       {"", "<t>"},
+      // A name alone (what the import keeps of an empty attribute) gets an
+      // empty value: XML has no attribute without one.
+      {"id=\"9\" empty", "<t id=\"9\" empty=\"\">"},
+      {"checked a = \"1\" on", "<t checked=\"\" a = \"1\" on=\"\">"},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(ext_edit_set_str(&s->ext, ED_XML_ATTRIBUTES, *c.attributes ? c.attributes : nullptr), 0);
@@ -167,6 +171,47 @@ TEST_F(XmlWriter, AStartTagFlushedOutIsClosedInFull) {
   xml_close_element(&w_, "a", 0);
   xml_write_escaped(&w_, big.data(), static_cast<int>(big.size()));
   EXPECT_EQ(text(), "<a></a>\n" + big);
+}
+
+// An empty element whose start tag ends on either side of a buffer flush:
+// it closes itself while the whole tag is still buffered, else it gets a
+// full end tag; the document stays well formed either way.
+TEST_F(XmlWriter, EmptyElementsAtEveryFlushBoundary) {
+  const std::string lint = fw::test::find_on_path("xmllint");
+  fw::test::TempDir dir("xmlflush");
+  const int held = XML_BUFFER_SIZE - 1;  // bytes a full buffer holds before it flushes
+  for (int boundary : {held, 2 * held}) {
+    for (int gt = boundary - 3; gt <= boundary + 3; ++gt) {
+      for (int newline : {0, 1}) {
+        SCOPED_TRACE("'>' at " + std::to_string(gt) + (newline ? " with" : " without") + " a line break");
+        xml_writer w;
+        ASSERT_EQ(xml_writer_init(&w), 0);
+        w.stream = cf_open_memory();
+        ASSERT_EQ(xml_open_element(&w, "r", nullptr, 1), 0);
+        const std::string filler(size_t(gt - 6), 'x');  // "<r>\n" and "<e" come before '>'
+        ASSERT_EQ(xml_write_escaped(&w, filler.data(), static_cast<int>(filler.size())), 0);
+        ASSERT_EQ(xml_open_element(&w, "e", nullptr, newline), 0);
+        ASSERT_EQ(xml_close_element(&w, "e", 0), 0);
+        ASSERT_EQ(xml_close_element(&w, "r", 1), 0);
+        ASSERT_EQ(xml_flush(&w), 0);
+        std::string got(size_t(cf_size(w.stream)), '\0');
+        cf_seek(w.stream, 0, 0);
+        cf_read(w.stream, got.data(), static_cast<int>(got.size()));
+        cf_close(w.stream, 0);
+        xml_writer_free(&w);
+
+        const int lt = gt - 2, last = gt + newline;
+        const bool buffered = lt / held == last / held;
+        const std::string element = buffered ? (newline ? "<e/>\n" : "<e/>") : (newline ? "<e>\n</e>\n" : "<e></e>\n");
+        EXPECT_EQ(got, "<r>\n" + filler + element + "</r>\n");
+        if (lint.empty()) continue;
+        const std::string file = dir.path() + "/doc.xml";
+        std::ofstream(file, std::ios::binary) << got;
+        const auto r = fw::test::run_program(lint, {"--noout", file});
+        EXPECT_EQ(r.status, 0) << r.output;
+      }
+    }
+  }
 }
 
 TEST_F(XmlWriter, CopiesBetweenCodeSetsAndUtf8) {

@@ -114,28 +114,47 @@ int put_utf8_escaped(xml_writer *w, const char *text, int length) {
 int put_newline(xml_writer *w) { return put_byte(w, '\n'); }
 
 // The attribute text: outside double quotes as it stands (converted), inside
-// unescaped (a backslash takes the next character) and written escaped.
+// unescaped (a backslash takes the next character) and written escaped. A
+// name without "=" (the import stores an attribute with empty content so)
+// gets an empty value, since XML has no attribute without one.
 int put_attributes(xml_writer *w, const char *t) {
   const size_t n = std::strlen(t);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  bool value_next = false;  // after "=": what follows is a value, not a name
   size_t i = 0;
   while (i < n) {
-    if (t[i] != '"') {
+    if (t[i] == '"') {
+      if (put_byte(w, '"') < 0) return -1;
+      ++i;
+      std::string value;
+      while (i < n && t[i] != '"') {
+        if (t[i] == '\\' && i + 1 < n) {
+          value += t[i + 1];
+          i += 2;
+        } else {
+          value += t[i++];
+        }
+      }
+      if (xml_write_escaped(w, value.data(), static_cast<int>(value.size())) < 0 || put_byte(w, '"') < 0) return -1;
+      if (i < n) ++i;  // the closing quote, supplied when it was missing
+      value_next = false;
+      continue;
+    }
+    if (blank(t[i]) || t[i] == '=') {
+      value_next = value_next || t[i] == '=';
       if (put_converted(w, static_cast<unsigned char>(t[i++])) < 0) return -1;
       continue;
     }
-    if (put_byte(w, '"') < 0) return -1;
-    ++i;
-    std::string value;
-    while (i < n && t[i] != '"') {
-      if (t[i] == '\\' && i + 1 < n) {
-        value += t[i + 1];
-        i += 2;
-      } else {
-        value += t[i++];
-      }
+    size_t end = i;
+    while (end < n && !blank(t[end]) && t[end] != '=' && t[end] != '"') ++end;
+    for (; i < end; ++i)
+      if (put_converted(w, static_cast<unsigned char>(t[i])) < 0) return -1;
+    if (!value_next) {
+      size_t k = end;
+      while (k < n && blank(t[k])) ++k;
+      if ((k >= n || t[k] != '=') && put_text(w, "=\"\"") < 0) return -1;
     }
-    if (xml_write_escaped(w, value.data(), static_cast<int>(value.size())) < 0 || put_byte(w, '"') < 0) return -1;
-    if (i < n) ++i;  // the closing quote, supplied when it was missing
+    value_next = false;
   }
   return 0;
 }
@@ -226,13 +245,17 @@ int xml_open_element(xml_writer *w, const char *tag, void *object, int newline) 
 
 int xml_open_element_attrs(xml_writer *w, const char *tag, void *object, int occurrence, int newline) {
   if (!tag) return 0;
-  if (xml_write_indent(w) < 0 || put_byte(w, '<') < 0 || xml_write_converted(w, tag, 255) < 0) return -1;
+  if (xml_write_indent(w) < 0 || put_byte(w, '<') < 0) return -1;
+  // -2 until the tag is done: a flush on the way sets -1, and a start tag
+  // partly written out then gets a full end tag.
+  w->last_start_end = -2;
+  if (xml_write_converted(w, tag, 255) < 0) return -1;
   char attrs[256];
   std::strncpy(attrs, object ? xml_object_attributes(object, occurrence) : "", sizeof attrs - 1);
   attrs[sizeof attrs - 1] = '\0';
   if (*attrs && (put_byte(w, ' ') < 0 || put_attributes(w, attrs) < 0)) return -1;
   if (put_byte(w, '>') < 0 || (newline && put_newline(w) < 0)) return -1;
-  w->last_start_end = w->length;
+  w->last_start_end = w->last_start_end == -2 ? w->length : -1;
   w->last_start_newline = newline ? 1 : 0;
   return 0;
 }

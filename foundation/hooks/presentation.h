@@ -187,7 +187,7 @@ enum {
   PI_N_IS_GOTO_FIELD_KEY = 0x1206,    // (key) 1 for the presentation layer's goto-field key
   PI_N_DRV_COLOR_TEXT = 0x1207,       // (16, 96-byte buffer) the chart palette, three 16-bit values a colour
   PI_N_DRV_CHART_METAFILE = 0x1208,   // (0, device arguments) the driver draws the current chart
-  PI_N_DRV_FRAME_WINDOW = 0x1209,     // (0, out window handle)
+  PI_N_DRV_FRAME_WINDOW = 0x1209,     // (0, out window handle) also the parent of mail dialogs
   PI_N_DRV_BOX_COLORS = 0x1400,       // (0, chart_box_colours) 0: a chart box's colours were filled in
   PI_N_OBJECT_RECT = 0x1401,          // (0, disp_rect) the driver fills the presentation rectangle
   PI_N_OBJECT_MOVE = 0x1402,          // (0, disp_rect) the object goes to the rectangle's x and y

@@ -129,6 +129,8 @@ struct IFwServer : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE FireAsking(BSTR initial, BSTR *outcome) = 0;
   virtual HRESULT STDMETHODCALLTYPE MakeItem(IFwItem **item) = 0;
   virtual HRESULT STDMETHODCALLTYPE TypeOfOptional(VARIANT first, VARIANT second, BSTR *vts) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ByteSum(SAFEARRAY *bytes, long *sum) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ByteSumRef(SAFEARRAY **bytes, long *sum) = 0;
 };
 
 struct Item : Dispatched<IFwItem> {
@@ -496,6 +498,24 @@ struct Server : Dispatched<IFwServer>, IProvideClassInfo, IConnectionPointContai
                   V_VT(&first) == VT_ERROR ? static_cast<unsigned>(V_ERROR(&first)) : 0u);
     *vts = bstr(out);
     return S_OK;
+  }
+  // The sum of the bytes of a one-dimensional array of bytes.
+  HRESULT STDMETHODCALLTYPE ByteSum(SAFEARRAY *bytes, long *sum) override {
+    *sum = 0;
+    VARTYPE vt = VT_EMPTY;
+    if (!bytes || SafeArrayGetDim(bytes) != 1 || FAILED(SafeArrayGetVartype(bytes, &vt)) || vt != VT_UI1)
+      return E_INVALIDARG;
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(bytes, 1, &lo);
+    SafeArrayGetUBound(bytes, 1, &hi);
+    unsigned char *p = nullptr;
+    if (FAILED(SafeArrayAccessData(bytes, reinterpret_cast<void **>(&p)))) return E_INVALIDARG;
+    for (LONG i = 0; i <= hi - lo; ++i) *sum += p[i];
+    SafeArrayUnaccessData(bytes);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ByteSumRef(SAFEARRAY **bytes, long *sum) override {
+    return bytes ? ByteSum(*bytes, sum) : E_POINTER;
   }
 };
 
