@@ -18,12 +18,6 @@ source "$(dirname "$0")/test_common.sh"
 
 start_formwork main accounts
 
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$@"
-}
-
 if wait_for_line '^Static\t0\t1\t[-0-9,]+\tF6 orders  F7 stock grid  F10 menu  ESC exit$'; then
   echo "ok: the main screen is shown"
 else

@@ -16,11 +16,6 @@ source "$(dirname "$0")/test_common.sh"
 
 start_formwork main accounts
 
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$@"
-}
 # Waits until no line of the listing matches $1.
 wait_gone() {
   for ((i = 0; i < 600; i++)); do

@@ -66,11 +66,6 @@ done
   echo "ok: the program still waits for input"
 
 # Arrow keys move on the screen and F2 opens the details window above it.
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$1"
-}
 press Down
 press Up
 press F2

@@ -59,11 +59,6 @@ DISPLAY=$display import -window root "$artifacts/sample_tip.png"
 # The pointer goes off the form, where no tip is.
 DISPLAY=$display xdotool mousemove --sync 1200 1000
 
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$1"
-}
 # Alt alone takes the keyboard to the bar; Down opens its first menu.
 press Alt_L
 press Down

@@ -44,11 +44,6 @@ wait_for_card() {
   done
   return 1
 }
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$1"
-}
 mkdir -p "$artifacts"
 
 if wait_for_line "$deck_line" && wait_for_line "$(field_line 7)free" && wait_for_card 1; then

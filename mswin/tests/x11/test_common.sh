@@ -56,6 +56,13 @@ start_formwork() {
     bash "$session" run "$work/session" "$formwork" "$screen"
 }
 
+# Presses the keys named (xdotool's names) in the frame titled $title.
+press() {
+  local xwin
+  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
+  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$@"
+}
+
 # The window tree last read, the program's status and its first errors.
 show_program() {
   cat "$work/tree" 2>/dev/null

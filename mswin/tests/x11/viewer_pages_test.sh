@@ -44,12 +44,6 @@ else
 fi
 cp "$work/tree" "$work/tree.before"
 
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$1"
-}
-
 # F2: the viewer's form window, titled with the file's name, on page 1.
 press F2
 # (The viewer's form window carries a control id of its own.)

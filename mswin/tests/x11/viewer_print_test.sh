@@ -68,11 +68,6 @@ fi
 mkdir -p "$artifacts"
 DISPLAY=$display import -window root "$artifacts/viewer_printed.png"
 
-press() {
-  local xwin
-  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$1"
-}
 # ESC closes the viewer, ESC again leaves the program.
 press Escape
 for ((i = 0; i < 600; i++)); do
