@@ -70,6 +70,12 @@ TEST_F(ArrayOpsTest, InsertAndDeleteBounds) {
   // Deleting ten at occurrence 3 of five deletes occurrences 3 to 5.
   EXPECT_EQ(sm_i_doccur("five", 3, 10), 3);
   EXPECT_EQ(all("five", 5), (std::vector<std::string>{"a", "b", "", "", ""}));
+  // Past the occurrences in use nothing moves, not even a selection.
+  ASSERT_EQ(sm_i_bitop("five", 4, BIT_SET, N_SELECTED), 0);
+  EXPECT_EQ(sm_i_ioccur("five", 3, 1), 0);
+  EXPECT_EQ(sm_i_doccur("five", 3, 1), 0);
+  EXPECT_EQ(sm_i_bitop("five", 4, BIT_TST, N_SELECTED), 1);
+  ASSERT_EQ(sm_i_bitop("five", 4, BIT_CLR, N_SELECTED), 1);
   EXPECT_EQ(sm_i_doccur("five", 6, 1), -1);  // beyond the maximum
   EXPECT_EQ(sm_i_ioccur("five", 0, 1), -1);
   // Insertion is cut to the free slots (five minus the two in use).
