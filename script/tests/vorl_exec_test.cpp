@@ -105,6 +105,13 @@ TEST_F(ExecTest, StatementsRunTheShortWayAsTheirFirstRun) {
       {"vars i\nx = \"a\"\nfor i = 1 while i <= 3\n{\n  cat x b\n  if i == 2\n    vars x\n}\nout = x", "b"},
       // Words are the text as written, cut to the substring they replace.
       {"vars i\nout = \"abcd\"\nfor i = 1 while i <= 3\n  cat out(2, 2) \"x y\" i", "ax d"},
+      // A text orders before a longer one it begins, on every pass.
+      {"vars i, a, b\na = \"ab\"\nb = \"abc\"\nfor i = 1 while i <= 3\n{\n  if a < b\n    out = out ## \"<\"\n"
+       "  if a == b\n    out = out ## \"=\"\n}",
+       "<<<"},
+      // A division by zero on a later pass fails as on the first.
+      {"vars i, z, r\nfor i = 1 while i <= 3\n{\n  z = 3 - i\n  r = 6 / z\n  out = out ## r\n}",
+       "error: <8-95> at line 7 of m: r =  <<here>> 6 / z"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
   // A call that fails in a return value or an assignment shows the same
