@@ -94,13 +94,17 @@ void load_display(pi_field_node *n) {
     n->lines = static_cast<uint32_t>((shift + len - 1) / len);
   }
   if (d->flags & PI_DISP_FLAG_2) {
-    if (!n->area) n->area = static_cast<pi_area_rec *>(sm_fmalloc(sizeof(pi_area_rec)));
+    // An area that exists already is kept: the driver's record hangs on it.
+    if (!n->area) {
+      n->area = static_cast<pi_area_rec *>(sm_fmalloc(sizeof(pi_area_rec)));
+      if (n->area) std::memset(n->area, 0, sizeof *n->area);
+    }
     if (!n->area) {
       d->flags &= ~static_cast<uint32_t>(PI_DISP_FLAG_2);
     } else {
-      std::memset(n->area, 0, sizeof *n->area);
       n->area->node = n;
       n->area->style = static_cast<uint8_t>(d->border_style);
+      sm_ffree(n->area->background);
       n->area->background = take(d->attr21_text);
     }
   }

@@ -222,6 +222,89 @@ TEST_F(FieldWidgetTest, PropertyChangesReachTheFieldsNode) {
   EXPECT_NE(pi_node_of(OBJ_FIELD, f), nullptr);
 }
 
+// A field framed by its own area (presentation flag bit 19): the area is
+// handed to the driver before the element widgets, inside a redraw hold, and
+// keeps the driver's record through every rebuild of the node's geometry
+// (the layout's array pre-pass rebuilds it on each layout) until it goes.
+TEST_F(FieldWidgetTest, AFieldsAreaGoesToTheDriverAroundItsWidgetsAndKeepsTheDriversRecord) {
+  static int driver_area;  // what the driver hangs on the area
+  static void *word_at_detach;
+  word_at_detach = nullptr;
+  spy().actions[PI_OP_AREA_ATTACH] = [](int, void *data) {
+    *static_cast<void **>(data) = &driver_area;
+    return 0;
+  };
+  spy().actions[PI_OP_AREA_DETACH] = [](int, void *data) {
+    word_at_detach = *static_cast<void **>(data);
+    return 0;
+  };
+  scr_record *s = open([](scr_record *s) {
+    fld_record *f = fwtest::add_field(s, 1, 1, 10, 1, "framed", WT_TEXT);
+    const uint8_t flags[3] = {0, 0, 0x08};  // bit 19
+    ext_edit_set_keyed(&f->ext, ED_PI, 1, flags, 3);
+    ext_pi_set(&f->ext, 21, 1, "red");
+    ext_pi_set(&f->ext, 22, 1, "3p");
+  });
+  fld_record *f = field(s, 1);
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->area, nullptr);
+  std::vector<std::vector<int>> got;
+  for (const OpCall &c : spy().calls)
+    if (c.op == PI_OP_ARRAY_ATTACH || c.op == PI_OP_AREA_ATTACH || c.op == PI_OP_REDRAW_HOLD ||
+        c.op == PI_OP_FIELD_ATTACH || c.op == PI_OP_WIDGET_CREATE)
+      got.push_back({c.op, c.arg});
+  // From the field's array record (the form holds its own redraw around it).
+  while (!got.empty() && got.front()[0] != PI_OP_ARRAY_ATTACH) got.erase(got.begin());
+  if (got.size() > 6) got.resize(6);
+  const std::vector<std::vector<int>> expected = {{PI_OP_ARRAY_ATTACH, 0}, {PI_OP_AREA_ATTACH, 0},
+                                                  {PI_OP_REDRAW_HOLD, 1},  {PI_OP_FIELD_ATTACH, 0},
+                                                  {PI_OP_WIDGET_CREATE, PI_WK_TEXT}, {PI_OP_REDRAW_HOLD, 0}};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(node->area->driver_data, &driver_area);
+  EXPECT_STREQ(node->area->background, "red");
+  EXPECT_EQ(node->area->offset_x, 3);
+  EXPECT_EQ(node->area->offset_y, 3);
+  // Rebuilt twice with a new background: the same area, the driver's record
+  // kept, the settings read again.
+  pi_area_rec *area = node->area;
+  ASSERT_EQ(ext_pi_set(&f->ext, 21, 1, "blue"), 0);
+  ASSERT_EQ(ext_pi_set(&f->ext, 22, 1, "5p"), 0);
+  for (int round = 1; round <= 2; ++round) {
+    pi_field_node_refresh_geometry(node);
+    ASSERT_EQ(node->area, area) << round;
+    EXPECT_EQ(area->driver_data, &driver_area) << round;
+    EXPECT_EQ(area->node, node) << round;
+    EXPECT_STREQ(area->background, "blue") << round;
+    EXPECT_EQ(area->offset_x, 5) << round;
+  }
+  // The area goes with the field, handed back with the driver's record.
+  ASSERT_EQ(pi_field_removed(f), 0);
+  ASSERT_EQ(calls_of(PI_OP_AREA_DETACH).size(), 1u);
+  EXPECT_EQ(word_at_detach, &driver_area);
+}
+
+// The driver refusing the area: its error comes back, the node stays on the
+// field attached to the driver, without an area and without element widgets.
+TEST_F(FieldWidgetTest, ARefusedAreaLeavesTheNodeWithoutAreaOrWidgets) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *f = fwtest::add_field(s, 1, 1, 10, 1, "framed", WT_TEXT);
+    const uint8_t flags[3] = {0, 0, 0x08};  // bit 19
+    ext_edit_set_keyed(&f->ext, ED_PI, 1, flags, 3);
+  });
+  fld_record *f = field(s, 1);
+  pi_field_node_destroy(f, 0);
+  spy().answers[PI_OP_AREA_ATTACH] = -3;
+  spy().calls.clear();
+  EXPECT_EQ(pi_field_node_create(pi_form_of(s), 1, 1), -3);
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->area, nullptr);
+  EXPECT_EQ(calls_of(PI_OP_ARRAY_ATTACH).size(), 1u);
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_CREATE).empty());
+  EXPECT_TRUE(calls_of(PI_OP_REDRAW_HOLD).empty());
+}
+
 // ---- kinds ----
 
 TEST_F(FieldWidgetTest, AMultiLineTextIsOneWidgetOverItsElements) {
