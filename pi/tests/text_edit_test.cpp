@@ -9,6 +9,7 @@
 #include "executive/navigation.h"
 #include "executive/screen_open.h"
 #include "executive/edit_masks.h"
+#include "executive/word_wrap.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_edit.h"
 #include "pi/pi_field.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace pitest;
 
-enum { kLARR = 280, kRARR = 281, kUARR = 283, kEXTR = 314, kSLWRD = 323, kDELE = 270 };
+enum { kLARR = 280, kRARR = 281, kUARR = 283, kEXTL = 313, kEXTR = 314, kSLWRD = 323, kDELE = 270, kFERA = 273, kWNL = 300 };
 
 // The selection the spy's widgets hold, and what the layer set.
 struct Selection {
@@ -244,6 +245,174 @@ TEST_F(TextEditTest, SelectAllSelectsTheTextAndGoesToItsEnd) {
   set_.clear();
   EXPECT_EQ(pi_edit_select_all_goto(1), 0);
   EXPECT_TRUE(set_.empty());
+  (void)s;
+}
+
+// What the layer queued for the core, in words: "goto field occurrence
+// column", the packet framing keys, and every other key by its code.
+std::vector<std::string> described(std::vector<int> keys) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const int k = keys[i];
+    if (k == PI_KEY_GOTO_FIELD && i + 5 < keys.size()) {
+      out.push_back("goto " + std::to_string(keys[i + 3]) + " " + std::to_string(keys[i + 4]) + " " +
+                    std::to_string(keys[i + 5]));
+      i += 5;
+    } else if (k == PI_KEY_BEG_PACKET) {
+      out.push_back("beg");
+    } else if (k == PI_KEY_END_PACKET) {
+      out.push_back("end");
+    } else if (k == PI_KEY_OVERWRITE_PACKET) {
+      out.push_back("overwrite");
+    } else if (k == PI_KEY_NEXT_OCC) {
+      out.push_back("next");
+    } else if (k == kDELE) {
+      out.push_back("DELE");
+    } else if (k == kFERA) {
+      out.push_back("FERA");
+    } else if (k == kWNL) {
+      out.push_back("WNL");
+    } else if (k > 0 && k < 256) {
+      out.push_back(std::string(1, static_cast<char>(k)));
+    } else {
+      out.push_back(std::to_string(k));
+    }
+  }
+  return out;
+}
+
+void wrapped_text(scr_record *s) {
+  fld_record *w = fwtest::add_field(s, 1, 1, 10, 3, "w", WT_TEXT);
+  for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+}
+
+// With a selection, an extend key moves the end the caret stands on; with
+// the caret inside, the key's side chooses. The caret follows the moving end.
+TEST_F(TextEditTest, ExtendKeysMoveTheSelectionsEndThatTheCaretChooses) {
+  struct Case {
+    const char *name;
+    int caret, key, start, end;
+  } cases[] = {
+      {"at the end, right", 4, kEXTR, 2, 5},  {"at the end, left", 4, kEXTL, 2, 3},
+      {"at the start, left", 2, kEXTL, 1, 4}, {"at the start, right", 2, kEXTR, 3, 4},
+      {"inside, left", 3, kEXTL, 1, 4},       {"inside, right", 3, kEXTR, 2, 5},
+      {"past the end, left", 5, kEXTL, 2, 3},
+  };
+  for (const Case &c : cases) {
+    scr_record *s = open(one_text);
+    ASSERT_EQ(sm_putfield(1, "abcdef"), 0);
+    ASSERT_EQ(sm_o_off_gofield(1, 0, c.caret), 0);
+    selection_ = {true, 0, 2, 0, 4};
+    set_.clear();
+    EXPECT_EQ(pi_edit_key(c.key, element(s, 1)), 1) << c.name;
+    ASSERT_EQ(set_.size(), 1u) << c.name;
+    EXPECT_EQ(set_[0].start_column, c.start) << c.name;
+    EXPECT_EQ(set_[0].end_column, c.end) << c.name;
+    const int moved = c.start != 2 ? c.start : c.end;
+    EXPECT_EQ(pi_cursor_column(element(s, 1)), moved) << c.name;
+    sm_jclose();
+  }
+}
+
+// A pasted text is typed piece by piece: an array steps to its next
+// occurrence between lines, a word-wrapped text breaks the line; only the
+// word-wrapped text keeps a final separator.
+TEST_F(TextEditTest, PastedTextsAreTypedLineByLine) {
+  struct Case {
+    const char *name;
+    bool wrapped;
+    const char *text, *separators;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"two lines", false, "a\nb", "\n", {"beg", "a", "next", "b", "end"}},
+      {"a final line feed", false, "a\nb\n", "\n", {"beg", "a", "next", "b", "end"}},
+      {"carriage return and line feed", false, "ab\r\nc", "\r\n", {"beg", "a", "b", "next", "c", "end"}},
+      {"wrapped", true, "a\nb", "\n", {"beg", "a", "WNL", "b", "end"}},
+      {"wrapped, a final line feed", true, "a\n", "\n", {"beg", "a", "WNL", "end"}},
+      {"wrapped, a final tab", true, "a\t", "\n\t", {"beg", "a", " ", "end"}},
+      {"empty", false, "", "\n", {"beg", "end"}},
+  };
+  for (const Case &c : cases) {
+    scr_record *s = open(c.wrapped ? wrapped_text : three_texts);
+    if (c.wrapped) wrap_screen_setup();
+    ASSERT_EQ(sm_o_gofield(1, 1), 0);
+    clipboard_ = c.text;
+    const std::string separators = c.separators;
+    spy().actions[PI_OP_CLIP_GET_TEXT] = [this, separators](int, void *data) {
+      auto *sel = static_cast<pi_text_selection *>(data);
+      sel->text = clipboard_.data();
+      std::memcpy(sel->separators, separators.data(), separators.size());
+      return 0;
+    };
+    EXPECT_EQ(pi_edit_paste(1, 1), 0) << c.name;
+    EXPECT_EQ(described(queued()), c.keys) << c.name;
+    EXPECT_EQ(calls_of(PI_OP_CLIP_FREE_TEXT).size(), 1u) << c.name;
+    sm_jclose();
+    (void)s;
+  }
+}
+
+// Blanking types blanks over the selection in one overwrite packet and puts
+// the caret back where it was; the mask's literals are not typed over.
+TEST_F(TextEditTest, BlankingOverwritesTheSelectionAndReturnsTheCaret) {
+  struct Case {
+    void (*build)(scr_record *);
+    int start, end, caret;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {one_text, 1, 3, 4, {"goto 1 0 1", "overwrite", " ", " ", "end", "goto 1 0 4"}},
+      {masked, 0, 3, 0, {"goto 1 0 0", "overwrite", " ", " ", "end", "goto 1 0 0"}},
+  };
+  for (const Case &c : cases) {
+    scr_record *s = open(c.build);
+    ASSERT_EQ(sm_o_off_gofield(1, 0, c.caret), 0);
+    pi_queue_clear();
+    selection_ = {true, 0, c.start, 0, c.end};
+    EXPECT_EQ(pi_edit_blank_selection(1), 0);
+    EXPECT_EQ(described(queued()), c.keys) << c.start << "-" << c.end;
+    EXPECT_EQ(calls_of(PI_OP_SEL_CLEAR).size(), 1u);
+    sm_jclose();
+    (void)s;
+  }
+}
+
+// A selection over lines of a list: the first line is cut from the start
+// column, the lines between are erased, the last loses its selected head,
+// and the caret returns to where the selection began.
+TEST_F(TextEditTest, DeletingAcrossLinesOfAListEmptiesTheLinesBetween) {
+  open(a_list);
+  const char *rows[] = {"abc", "def", "ghi"};
+  for (int o = 1; o <= 3; ++o) ASSERT_EQ(sm_o_putfield(1, o, rows[o - 1]), 0);
+  pi_queue_clear();
+  selection_ = {true, 0, 1, 2, 2};
+  EXPECT_EQ(pi_edit_delete_selection(1, kDELE), 2) << "the key is used up";
+  const std::vector<std::string> expected = {"goto 1 1 1", "DELE", "DELE", "goto 1 2 0", "FERA", "goto 1 3 0",
+                                             "DELE", "DELE", "goto 1 1 1"};
+  EXPECT_EQ(described(queued()), expected);
+  // Past the occurrences in use the end is cut to the last one's end.
+  pi_queue_clear();
+  ASSERT_EQ(sm_o_putfield(1, 2, ""), 0);
+  ASSERT_EQ(sm_o_putfield(1, 3, ""), 0);
+  selection_ = {true, 0, 1, 2, 5};
+  EXPECT_EQ(pi_edit_delete_selection(1, 0), 1);
+  std::vector<std::string> cut = {"goto 1 1 1", "DELE", "DELE", "goto 1 2 0"};
+  cut.insert(cut.end(), 10, "DELE");  // to the end of the line's 10 columns
+  cut.push_back("goto 1 1 1");
+  EXPECT_EQ(described(queued()), cut);
+}
+
+// Select all in a list: from the first line to the last that holds text.
+TEST_F(TextEditTest, SelectAllInAListEndsAtItsLastText) {
+  scr_record *s = open(a_list);
+  ASSERT_EQ(sm_o_putfield(1, 1, "abc"), 0);
+  ASSERT_EQ(sm_o_putfield(1, 2, "de"), 0);
+  EXPECT_EQ(pi_edit_select_all_goto(1), 0);
+  ASSERT_EQ(set_.size(), 1u);
+  EXPECT_EQ(set_[0].start_line, 0);
+  EXPECT_EQ(set_[0].start_column, 0);
+  EXPECT_EQ(set_[0].end_line, 1);
+  EXPECT_EQ(set_[0].end_column, 2);
+  EXPECT_TRUE(queued().empty()) << "a left-justified list keeps its caret";
   (void)s;
 }
 
