@@ -1,6 +1,8 @@
 // Field updates: what the core changes in fields reaches the driver at the
 // next flush as the fewest ops; scrolling rings, the caret and grids.
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -976,6 +978,38 @@ TEST_F(FieldUpdateTest, ADraggedColumnLeavesItsPlaceFirst) {
     fld_record *moved = pi_grid_column(grid, c.from);
     EXPECT_EQ(pi_grid_move_column(node(c.from), c.onto), 1) << c.from << " onto " << c.onto;
     EXPECT_EQ(pi_grid_member_index(moved), c.lands) << c.from << " onto " << c.onto;
+  }
+}
+
+// Random drags against a plain list of columns: a frozen column stays, the
+// dragged column leaves its place before the target counts, and nothing
+// lands among the frozen columns.
+TEST_F(FieldUpdateTest, RandomDragsReorderTheColumnsAsAPlainList) {
+  scr_record *s = open(four_free_columns);
+  obj_box *grid = pi_grid_of_field(field(s, 1));
+  grid_descriptor *g = grid_descriptor_get(grid);
+  std::mt19937 random(113);
+  for (int run = 0; run < 300; ++run) {
+    g->frozen_columns = static_cast<int>(random() % 4);
+    std::vector<fld_record *> model;
+    for (int c = 0; c < 4; ++c) model.push_back(pi_grid_column(grid, c));
+    for (int step = 0; step < 8; ++step) {
+      const int b = static_cast<int>(random() % 4), onto = static_cast<int>(random() % 5);
+      fld_record *dragged = model[size_t(b)];
+      int t = onto;
+      bool moves = b >= g->frozen_columns;
+      if (moves) {
+        if (b < t) --t;
+        if (t < g->frozen_columns) t = g->frozen_columns;
+        model.erase(model.begin() + b);
+        model.insert(model.begin() + std::min(t, static_cast<int>(model.size())), dragged);
+      }
+      auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, dragged));
+      ASSERT_EQ(pi_grid_move_column(n, onto), moves ? 1 : 0) << run << ": " << b << " onto " << onto;
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(pi_grid_column(grid, c), model[size_t(c)])
+            << run << ": " << b << " onto " << onto << ", frozen " << g->frozen_columns << ", column " << c;
+    }
   }
 }
 
