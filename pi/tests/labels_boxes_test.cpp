@@ -247,6 +247,102 @@ TEST_F(LabelsBoxesTest, UpdateBitsAreQueuedForTheFlush) {
   EXPECT_EQ(grid->row_margin, 0xFFFF);
 }
 
+// Each box notification schedules its bit; the bits of rectangles and
+// layout areas are refused for other kinds, and a chart's two drawing bits
+// go together into one flush that draws it once, rebuilt.
+TEST_F(LabelsBoxesTest, BoxNotificationsScheduleTheirBitsForTheKindsThatTakeThem) {
+  boxes_wanted_ = {{BF_BOX, {2, 1, 5, 9}}, {BF_GRID, {2, 12, 9, 20}}, {BF_GRAPH, {2, 30, 9, 40}},
+                   {BF_LAYOUT, {10, 1, 10, 50}}};
+  show_shapes();
+  fw::display::chart_state() = {};
+  fw::display::chart_state().running = 1;
+  struct Case {
+    const char *name;
+    int box;
+    std::vector<int> codes;
+    uint32_t bits;  // seen by the driver at the flush; 0: no layout op
+    int draws;
+  } cases[] = {
+      {"restyle", 0, {PI_N_BOX_RESTYLE}, PI_BU_STYLE, 0},
+      {"bit 4", 0, {PI_N_BOX_BIT4}, PI_BU_4, 0},
+      {"bit 8", 3, {PI_N_BOX_BIT8}, PI_BU_8, 0},
+      {"bit 32", 0, {PI_N_BOX_BIT32}, PI_BU_32, 0},
+      {"hidden", 1, {PI_N_BOX_HIDDEN}, PI_BU_HIDDEN, 0},
+      {"bit 4 on a grid", 1, {PI_N_BOX_BIT4}, 0, 0},
+      {"bit 8 on a chart", 2, {PI_N_BOX_BIT8}, 0, 0},
+      {"bit 32 on a grid", 1, {PI_N_BOX_BIT32}, 0, 0},
+      {"chart rebuilt and drawn", 2, {PI_N_CHART_UPDATE, PI_N_CHART_REDRAW, PI_N_CHART_REDRAW},
+       PI_BU_CHART_DRAW | PI_BU_CHART_REBUILD, 1},
+      {"chart drawn", 2, {PI_N_CHART_UPDATE, PI_N_CHART_UPDATE}, PI_BU_CHART_DRAW, 1},
+  };
+  for (const Case &c : cases) {
+    uint32_t seen = 0;
+    spy().actions[PI_OP_BOX_LAYOUT] = [&seen](int, void *data) {
+      seen |= static_cast<pi_box_rec *>(data)->pending;
+      return 0;
+    };
+    spy().calls.clear();
+    for (int code : c.codes) pi_notify_dispatch(code, 0, boxes_[size_t(c.box)]);
+    pi_sync_flush();
+    EXPECT_EQ(seen, c.bits) << c.name;
+    EXPECT_EQ(count(PI_OP_BOX_LAYOUT), c.bits ? 1 : 0) << c.name;
+    EXPECT_EQ(count(PI_OP_CHART_DRAW), c.draws) << c.name;
+    if (c.draws) EXPECT_EQ(calls_of(PI_OP_CHART_DRAW)[0].arg, (c.bits & PI_BU_CHART_REBUILD) ? 1 : 0) << c.name;
+    EXPECT_EQ(pi_graphic_record(boxes_[size_t(c.box)])->pending, 0u) << c.name;
+  }
+  EXPECT_EQ(pi_graphic_schedule_update(boxes_[1], PI_BU_4), -2);
+  EXPECT_EQ(pi_graphic_schedule_update(boxes_[3], PI_BU_4), 0) << "a layout area takes bit 4";
+}
+
+// A changed geometry attribute is written back in driver units into the
+// attribute the next layout reads; other attributes schedule their bits, and
+// an unknown one makes the box anew.
+TEST_F(LabelsBoxesTest, ABoxsChangedAttributeIsWrittenWhereTheLayoutReadsIt) {
+  boxes_wanted_ = {{BF_BOX, {2, 3, 5, 9}}, {BF_GRID, {2, 12, 9, 20}}};
+  show_shapes();
+  obj_box *rect = boxes_[0], *grid = boxes_[1];
+  auto attribute = [](obj_box *b, int n) {
+    const auto *t = reinterpret_cast<const char *>(ext_pi_get(&b->ext, n, nullptr));
+    return std::string(t ? t : "");
+  };
+  struct Case {
+    int changed;
+    const char *value;
+    int written;
+    const char *expected;
+  } cases[] = {
+      {15, "5", 41, "40"},   // start column 5 of 8 units
+      {16, "2", 42, "32"},   // start row 2 of 16 units
+      {37, "4", 46, "63"},   // end row 4: the last unit before it
+      {38, "12", 47, "95"},  // end column 12
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(ext_pi_set(&rect->ext, c.changed, 1, c.value), 0);
+    ASSERT_EQ(pi_box_prop_changed(pi_graphic_record(rect), c.changed), 0) << c.changed;
+    EXPECT_EQ(attribute(rect, c.written), c.expected) << c.changed;
+  }
+  // A grid's size: written, and its geometry marked changed.
+  ASSERT_EQ(ext_pi_set(&grid->ext, 13, 1, "40p"), 0);
+  ASSERT_EQ(ext_pi_set(&grid->ext, 14, 1, "90p"), 0);
+  ASSERT_EQ(pi_box_prop_changed(pi_graphic_record(grid), 13), 0);
+  ASSERT_EQ(pi_box_prop_changed(pi_graphic_record(grid), 14), 0);
+  EXPECT_EQ(attribute(grid, 40), "40");
+  EXPECT_EQ(attribute(grid, 39), "90");
+  EXPECT_TRUE(pi_graphic_update_pending(pi_graphic_record(grid), PI_BU_GRID));
+  EXPECT_FALSE(pi_graphic_update_pending(pi_graphic_record(rect), PI_BU_GRID));
+  ASSERT_EQ(pi_box_prop_changed(pi_graphic_record(rect), 54), 0);
+  ASSERT_EQ(pi_box_prop_changed(pi_graphic_record(rect), 55), 0);
+  EXPECT_EQ(pi_graphic_record(rect)->pending, uint32_t(PI_BU_ATTR54 | PI_BU_ATTR55));
+  pi_sync_flush();
+  // Another attribute: the box goes and is made again.
+  spy().calls.clear();
+  ASSERT_EQ(pi_box_prop_changed(pi_graphic_record(rect), 20), 0);
+  EXPECT_EQ(count(PI_OP_BOX_DETACH), 1);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_BOX_ATTACH), 1);
+  EXPECT_NE(pi_graphic_record(rect), nullptr);
+}
+
 TEST_F(LabelsBoxesTest, ChartsAreDrawnOnceAndNotWhenHidden) {
   boxes_wanted_ = {{BF_GRAPH, {2, 1, 9, 20}}, {BF_DECK, {1, 30, 10, 58}}, {BF_GRAPH, {3, 31, 8, 50}}};
   pi_form_rec *f = show_shapes();
