@@ -222,6 +222,40 @@ TEST_F(FieldWidgetTest, PropertyChangesReachTheFieldsNode) {
   EXPECT_NE(pi_node_of(OBJ_FIELD, f), nullptr);
 }
 
+// Every record the driver attached is handed back when its widget goes:
+// the widget destroyed, then its record detached, then the field's array
+// record; elements without a widget hand back nothing.
+TEST_F(FieldWidgetTest, EveryRecordTheDriverAttachedIsHandedBackWhenItsWidgetGoes) {
+  spy().actions[PI_OP_FIELD_ATTACH] = [](int, void *data) {
+    pi_field_set_driver_data(static_cast<pi_field_rec *>(data), data);
+    return 0;
+  };
+  scr_record *s = open(four_fields);
+  ASSERT_EQ(calls_of(PI_OP_FIELD_ATTACH).size(), 3u);
+  // What went, in order, named by the element record (the array record by
+  // its first slot, read while the driver still has it).
+  std::vector<std::pair<int, void *>> gone;
+  spy().actions[PI_OP_WIDGET_DESTROY] = [&gone](int, void *data) {
+    gone.push_back({PI_OP_WIDGET_DESTROY, data});
+    return 0;
+  };
+  spy().actions[PI_OP_FIELD_DETACH] = [&gone](int, void *data) {
+    gone.push_back({PI_OP_FIELD_DETACH, data});
+    return 0;
+  };
+  spy().actions[PI_OP_ARRAY_DETACH] = [&gone](int, void *data) {
+    gone.push_back({PI_OP_ARRAY_DETACH, &static_cast<pi_field_node *>(data)->slots[0]});
+    return 0;
+  };
+  std::vector<std::pair<int, void *>> expected;
+  for (int n : {1, 2, 5})
+    for (int op : {PI_OP_WIDGET_DESTROY, PI_OP_FIELD_DETACH, PI_OP_ARRAY_DETACH})
+      expected.push_back({op, record(field(s, n))});
+  ASSERT_EQ(sm_close_window(), 0);
+  pi_sync_flush();
+  EXPECT_EQ(gone, expected);
+}
+
 // A field framed by its own area (presentation flag bit 19): the area is
 // handed to the driver before the element widgets, inside a redraw hold, and
 // keeps the driver's record through every rebuild of the node's geometry
