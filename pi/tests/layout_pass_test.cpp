@@ -2,6 +2,7 @@
 // from their cells, moved apart when a widget measures wider, stored as
 // attributes and laid out again from them; measuring, sorting by position
 // and resizing with the window.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -479,4 +480,72 @@ TEST_F(LayoutPassTest, DesignWriteBackSetsTheArrayDistance) {
     }
     ASSERT_EQ(sm_close_window(), 0);
   }
+}
+
+// A first layout drops the form's cell margins: objects move back by a
+// cell on each axis; one that lay in the margin's edge cell keeps only the
+// region margin (at most the cell) before it. Widgets narrower than their
+// cells across the whole form shrink the form's area by what they lost.
+TEST_F(LayoutPassTest, AFirstLayoutDropsTheCellMarginsAndShrinksWithItsWidgets) {
+  struct Case {
+    const char *name, *sizes;
+    int row, col, length;
+    bool at_margin;  // else placed a cell back
+    int area_width;  // in cells, -1 not checked
+  } cases[] = {
+      {"two cells in", nullptr, 2, 2, 10, false, -1},
+      {"three cells in", nullptr, 3, 3, 10, false, -1},
+      {"one cell in", nullptr, 1, 1, 10, true, -1},
+      {"across the form, 10 cells narrower", "9:-10", 0, 0, 30, false, 20},
+  };
+  for (const Case &c : cases) {
+    settings().clear();
+    if (c.sizes) settings()["FW_PI_MODEL_SIZES"] = c.sizes;
+    fwtest::library()["one"] = [c] {
+      scr_record *s = fwtest::new_screen(5, 30);
+      fwtest::add_field(s, c.row, c.col, c.length, 1, "only", WT_TEXT);
+      return s;
+    };
+    open("one");
+    int x = 0, y = 0, w = 0, h = 0;
+    window_of("only", &x, &y, &w, &h);
+    if (c.at_margin) {
+      EXPECT_EQ(x, std::min<int>(std::max<int>(form_->region_margin, 0), kCw)) << c.name;
+      EXPECT_EQ(y, std::min<int>(std::max<int>(form_->vert_region_margin, 0), kCh)) << c.name;
+    } else {
+      EXPECT_EQ(x, std::max(c.col - 1, 0) * kCw) << c.name;
+      EXPECT_EQ(y, std::max(c.row - 1, 0) * kCh) << c.name;
+    }
+    if (c.area_width >= 0) {
+      EXPECT_EQ(form_->requested_width, c.area_width * kCw) << c.name;
+    }
+    ASSERT_EQ(sm_close_window(), 0);
+    pi_sync_flush();
+  }
+}
+
+// An array whose elements lie two lines apart with a spacing of 0 given:
+// the line distance counts in its pitch, so its elements are spaced by a
+// line, stored as attribute 43 and placed so.
+TEST_F(LayoutPassTest, AnArraysPitchCountsItsLineDistanceWhenNoSpacingIsGiven) {
+  fwtest::library()["spaced"] = [] {
+    scr_record *s = fwtest::new_screen(12, 40);
+    fld_record *a = fwtest::add_field(s, 2, 4, 6, 3, "rows", WT_TEXT);
+    for (int i = 0; i < 3; ++i) a->elems[i].row = static_cast<uint8_t>(2 + 2 * i);
+    ext_pi_set(&a->ext, 17, 1, "0");
+    return s;
+  };
+  open("spaced");
+  pi_field_node *n = node("rows");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->spacing, kCh);
+  EXPECT_EQ(attr(field("rows"), 43), std::to_string(kCh));
+  int y[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    pi_geometry_request pos{&n->slots[i], 0, 0};
+    ASSERT_EQ(pi_driver_call(PI_OP_WIDGET_GET_POS, 0, &pos), 0);
+    y[i] = pos.y;
+  }
+  EXPECT_EQ(y[1] - y[0], 2 * kCh);
+  EXPECT_EQ(y[2] - y[1], 2 * kCh);
 }
