@@ -2,6 +2,7 @@
 // and elements, the texts handed to the driver, option menus and list
 // selections of selection groups.
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "foundation/inquire.h"
 #include "screen/create.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
@@ -337,6 +339,141 @@ TEST_F(FieldWidgetTest, ARefusedAreaLeavesTheNodeWithoutAreaOrWidgets) {
   EXPECT_EQ(calls_of(PI_OP_ARRAY_ATTACH).size(), 1u);
   EXPECT_TRUE(calls_of(PI_OP_WIDGET_CREATE).empty());
   EXPECT_TRUE(calls_of(PI_OP_REDRAW_HOLD).empty());
+}
+
+// ---- measuring and sizing ----
+
+// The spy's element windows: each where the layer last put it, its size
+// from a table (default one cell high, ten wide).
+struct Windows {
+  std::map<void *, std::pair<int, int>> at;
+  std::map<void *, std::pair<int, int>> size;
+  void install() {
+    spy().actions[PI_OP_WIDGET_GET_POS] = [this](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      auto it = at.find(q->object);
+      if (it == at.end()) return -1;
+      q->x = static_cast<int16_t>(it->second.first);
+      q->y = static_cast<int16_t>(it->second.second);
+      return 0;
+    };
+    spy().actions[PI_OP_WIDGET_SET_POS] = [this](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      at[q->object] = {q->x, q->y};
+      return 0;
+    };
+    spy().actions[PI_OP_WIDGET_GET_SIZE] = [this](int, void *data) {
+      auto *q = static_cast<pi_size_request *>(data);
+      auto it = size.find(q->record);
+      q->width_or_rows = static_cast<int16_t>(it == size.end() ? 80 : it->second.first);
+      q->height_or_cols = static_cast<int16_t>(it == size.end() ? 16 : it->second.second);
+      return 0;
+    };
+  }
+};
+
+// Measuring steps the elements of an array from its first, one window and
+// the spacing apart, when the spacing is 0 or more; with a negative spacing
+// only the first element is placed and the others stay where they are. (A
+// negative spacing given as a property converts to 0; the node's own value
+// is set here.)
+TEST_F(FieldWidgetTest, MeasuringStepsAnArrayUnlessItsSpacingIsNegative) {
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 2, 10, 3, "rows", WT_TEXT); });
+  fld_record *f = field(s, 1);
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+  ASSERT_NE(n, nullptr);
+  spy().answers[PI_OP_FORM_HAS_WINDOW] = 1;
+  for (const int spacing : {0, 4, -4}) {
+    Windows w;
+    for (int i = 1; i <= 3; ++i) w.at[record(f, i)] = {300, 300};
+    w.install();
+    n->spacing = spacing;
+    ASSERT_EQ(pi_measure_form(pi_form_of(s)), 0) << spacing;
+    EXPECT_EQ(w.at[record(f, 1)], std::make_pair(int(n->x), int(n->y))) << spacing;
+    for (int i = 2; i <= 3; ++i) {
+      const std::pair<int, int> want =
+          spacing < 0 ? std::make_pair(300, 300) : std::make_pair(int(n->x), int(n->y) + (i - 1) * (16 + spacing));
+      EXPECT_EQ(w.at[record(f, i)], want) << spacing << ", element " << i;
+    }
+    spy().actions.erase(PI_OP_WIDGET_GET_POS);
+    spy().actions.erase(PI_OP_WIDGET_SET_POS);
+    spy().actions.erase(PI_OP_WIDGET_GET_SIZE);
+  }
+}
+
+// Elements are ordered by the middle of their windows, not their tops: a
+// short widget whose middle is higher comes first though its top is lower.
+TEST_F(FieldWidgetTest, ElementsSortByTheMiddleOfTheirWindows) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "tall", WT_TEXT);
+    fwtest::add_field(s, 1, 20, 10, 1, "short", WT_TEXT);
+  });
+  fld_record *tall = field(s, 1), *flat = field(s, 2);
+  auto *nt = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, tall));
+  auto *ns = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, flat));
+  Windows w;
+  w.size[record(tall)] = {80, 40};  // middle 20
+  w.size[record(flat)] = {80, 10};  // middle 17
+  w.install();
+  nt->y = 0;
+  ns->y = 12;
+  ASSERT_EQ(pi_sort_elements(s), 1);
+  EXPECT_EQ(s->elem_table[0], &flat->elems[0]);
+  EXPECT_EQ(s->elem_table[1], &tall->elems[0]);
+  // Tops ordered the same way as the middles keep the order by position.
+  ns->y = 30;
+  ASSERT_EQ(pi_sort_elements(s), 1);
+  EXPECT_EQ(s->elem_table[0], &tall->elems[0]);
+}
+
+// Shrinking fits the form to its windows: a framed field counts its frame's
+// margin on both sides (its two offsets and the driver's origin), and the
+// area and the window are each set when the driver's size differs on either
+// axis.
+TEST_F(FieldWidgetTest, ShrinkingFitsTheFormToItsWindowsAndTheirFrames) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *f = fwtest::add_field(s, 1, 1, 10, 1, "framed", WT_TEXT);
+    const uint8_t flags[3] = {0, 0, 0x08};  // bit 19
+    ext_edit_set_keyed(&f->ext, ED_PI, 1, flags, 3);
+    ext_pi_set(&f->ext, 22, 1, "3p");
+    ext_pi_set(&f->ext, 23, 1, "2p");
+  });
+  fld_record *f = field(s, 1);
+  Windows w;
+  w.at[record(f)] = {10, 20};
+  w.size[record(f)] = {80, 16};
+  w.install();
+  spy().actions[PI_OP_AREA_ORIGIN] = [](int, void *data) {
+    static_cast<pi_geometry_request *>(data)->x = 1;
+    return 0;
+  };
+  const int margin = 3 + 2 + 1, right = 10 + 80 + 2 * margin, bottom = 20 + 16 + 2 * margin;
+  struct Case {
+    const char *name;
+    int client_width, client_height;
+    size_t resized;
+  } cases[] = {{"the window differs", 0, 0, 1}, {"only its height", right, 0, 1}, {"the window fits", right, bottom, 0}};
+  std::vector<std::vector<int>> area;  // each area size the driver was given
+  for (const Case &c : cases) {
+    spy().actions[PI_OP_FORM_GET_CSIZE] = [c](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = static_cast<int16_t>(c.client_width);
+      q->y = static_cast<int16_t>(c.client_height);
+      return 0;
+    };
+    area.clear();
+    spy().actions[PI_OP_FORM_SET_SIZE] = [&area](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      area.push_back({q->x, q->y});
+      return 0;
+    };
+    spy().calls.clear();
+    ASSERT_EQ(pi_form_shrink(pi_form_of(s)), 0);
+    EXPECT_EQ(area, (std::vector<std::vector<int>>{{right, bottom}})) << c.name;
+    EXPECT_EQ(pi_form_of(s)->requested_width, right) << c.name;
+    EXPECT_EQ(pi_form_of(s)->requested_height, bottom) << c.name;
+    EXPECT_EQ(calls_of(PI_OP_FORM_RESIZE).size(), c.resized) << c.name;
+  }
 }
 
 // ---- kinds ----
