@@ -3,12 +3,14 @@
 // selections of selection groups.
 #include <algorithm>
 #include <map>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "display/option_menus.h"
+#include "executive/edit_masks.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -775,6 +777,50 @@ TEST_F(FieldWidgetTest, AListScrolledToItsFifthOccurrenceIsScrolledRightAfterIts
   EXPECT_EQ(states, selected);
 }
 
+// An occurrence scrolled off screen is read through a temporary reference
+// with the field's edit mask applied: it reads as it shows once scrolled in.
+TEST_F(FieldWidgetTest, AnOccurrenceOffScreenReadsAsItShowsOnScreen) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *f = fwtest::add_field(s, 1, 1, 6, 3, "masked", WT_TEXT);
+    for (int i = 0; i < 3; ++i)
+      f->elems[i].eflags[0] = static_cast<uint8_t>((f->elems[i].eflags[0] & ~EF0_FILTER) | PV_EDIT_MASK);
+    char compiled[32];
+    const int n = edit_mask_compile(compiled, "\\9-\\9\\9");
+    ext_edit_set(&f->ext, ED_EDITMASK, compiled, n + 1);
+    fld_make_scrolling(f, 10, 0, 0);
+  });
+  fld_element *e = &field(s, 1)->elems[0];
+  for (int o = 1; o <= 8; ++o) ASSERT_GE(sm_o_putfield(1, o, std::to_string(100 + 11 * o).c_str()), 0);
+  for (int o = 4; o <= 8; ++o) {
+    ASSERT_EQ(edit_occ_to_elem(o, e), 0) << o << " is off screen";
+    uint32_t attribute = 0;
+    const std::string off = pi_occurrence_data(&attribute, PI_OD_ELEMENT_OCC, e, o);
+    ASSERT_GT(sm_ascroll(1, o), 0);
+    ASSERT_GT(edit_occ_to_elem(o, e), 0) << o << " is on screen";
+    EXPECT_EQ(off, pi_occurrence_data(&attribute, PI_OD_ELEMENT_OCC, e, o)) << o;
+    EXPECT_NE(off.find('-'), std::string::npos) << o << ": " << off;
+    ASSERT_GE(sm_ascroll(1, 1), 0);
+  }
+}
+
+// The driver moving the cursor leaves the current field first: when that
+// field refuses to be left (required and empty), the cursor stays.
+TEST_F(FieldWidgetTest, TheDriverCannotMoveTheCursorOutOfAFieldThatRefusesToBeLeft) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *a = fwtest::add_field(s, 1, 1, 10, 1, "a", WT_TEXT);
+    a->elems[0].eflags[0] |= EF0_REQUIRED;
+    fwtest::add_field(s, 2, 1, 10, 1, "b", WT_TEXT);
+  });
+  fld_element *first = &field(s, 1)->elems[0];
+  ASSERT_EQ(s->cur_elem, first);
+  ASSERT_EQ(val_field_enter(5), 0);  // entered, as the input loop does
+  EXPECT_EQ(pi_goto_field(s->serial, 2, 0, 0), 0);
+  EXPECT_EQ(s->cur_elem, first);
+  ASSERT_EQ(sm_putfield(1, "x"), 0);
+  EXPECT_EQ(pi_goto_field(s->serial, 2, 0, 0), 1);
+  EXPECT_EQ(s->cur_elem, &field(s, 2)->elems[0]);
+}
+
 // ---- navigation and the caret ----
 
 TEST_F(FieldWidgetTest, TheDriverMovesTheCursorOnlyInTheCurrentWindow) {
@@ -842,6 +888,38 @@ TEST_F(FieldWidgetTest, CaretColumnsAreFittedToTheElement) {
     ASSERT_EQ(pi_adjust_caret_position(e, &i, &column), 0);
     EXPECT_EQ(column, c.want) << c.text << c.right << c.insert << c.column;
   }
+}
+
+// Reading a word-wrapped text into the shared buffer gives each slice as a
+// plain substring does, whatever lengths came before: the buffer grows to the
+// longest asked for and is read again at one less, the same and one more.
+TEST_F(FieldWidgetTest, ReadingAWrappedTextGivesEachSliceWhateverCameBefore) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *w = fwtest::add_field(s, 1, 1, 12, 4, "w", WT_TEXT);
+    for (int i = 0; i < 4; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+  });
+  wrap_screen_setup();
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  ASSERT_GE(sm_n_pwrap("w", text.c_str()), 0);
+  fld_element *e = &field(s, 1)->elems[0];
+  ASSERT_EQ(pi_field_value_length(e), static_cast<int>(text.size()));
+  auto check = [&](int offset, int length) {
+    const std::string want = offset < static_cast<int>(text.size()) ? text.substr(size_t(offset), size_t(length)) : "";
+    int got = length;
+    const char *read = pi_field_read_text(e, offset, &got);
+    ASSERT_NE(read, nullptr) << offset << "+" << length;
+    EXPECT_EQ(std::string(read), want) << offset << "+" << length;
+    EXPECT_EQ(got, static_cast<int>(want.size())) << offset << "+" << length;
+  };
+  // Around the buffer's size after the longest read so far.
+  for (int longest : {1, 7, 20, static_cast<int>(text.size())}) {
+    check(0, longest);
+    for (int d : {-1, 0, 1})
+      for (int offset : {0, 5, static_cast<int>(text.size()) - 3}) check(offset, longest + d);
+  }
+  std::mt19937 random(117);
+  for (int i = 0; i < 2000; ++i)
+    check(static_cast<int>(random() % (text.size() + 3)), static_cast<int>(random() % (text.size() + 3)));
 }
 
 TEST_F(FieldWidgetTest, WrappedTextsArePlacedByTheStoreAndReadMasked) {
