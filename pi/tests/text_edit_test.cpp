@@ -1,6 +1,8 @@
 // Text editing in field widgets: the driver's selection turned into keys and
 // goto packets for the core, the selection keys, paste and the clipboard.
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ namespace {
 
 using namespace pitest;
 
-enum { kLARR = 280, kRARR = 281, kUARR = 283, kEXTL = 313, kEXTR = 314, kSLWRD = 323, kDELE = 270, kFERA = 273, kWNL = 300 };
+enum { kLARR = 280, kRARR = 281, kUARR = 283, kEXTL = 313, kEXTR = 314, kEXTLB = 317, kEXTLE = 318, kEXTFB = 321, kEXTFE = 322, kSLWRD = 323, kDELE = 270, kFERA = 273, kWNL = 300 };
 
 // The selection the spy's widgets hold, and what the layer set.
 struct Selection {
@@ -414,6 +416,58 @@ TEST_F(TextEditTest, SelectAllInAListEndsAtItsLastText) {
   EXPECT_EQ(set_[0].end_column, 2);
   EXPECT_TRUE(queued().empty()) << "a left-justified list keeps its caret";
   (void)s;
+}
+
+// Random extend keys on one line of text against a plain anchored selection:
+// the end away from the caret stays, the caret moves as the key says, and
+// the selection runs between the two; a key that cannot move changes nothing
+// (but the field's start and end keys set the selection even there).
+TEST_F(TextEditTest, RandomExtendKeysKeepTheSelectionAnchoredWhereItBegan) {
+  spy().actions[PI_OP_SEL_SET] = [this](int, void *data) {
+    auto *sel = static_cast<pi_text_selection *>(data);
+    selection_ = {true, sel->start_line, sel->start_column, sel->end_line, sel->end_column};
+    return 0;
+  };
+  scr_record *s = open(one_text);
+  fld_element *e = element(s, 1);
+  const int keys[] = {kEXTL, kEXTR, kEXTLB, kEXTLE, kEXTFB, kEXTFE};
+  std::mt19937 random(119);
+  for (int run = 0; run < 2000; ++run) {
+    const int length = static_cast<int>(random() % 9);
+    const std::string text = std::string("abcdefghi").substr(0, size_t(length));
+    ASSERT_EQ(sm_putfield(1, text.c_str()), 0);
+    int caret = static_cast<int>(random() % (length + 1));
+    ASSERT_EQ(sm_o_off_gofield(1, 0, caret), 0);
+    selection_ = {};
+    int anchor = caret;
+    std::string trail;
+    for (int step = 0, steps = 1 + static_cast<int>(random() % 8); step < steps; ++step) {
+      const int k = keys[random() % 6];
+      trail += " " + std::to_string(k);
+      int to = caret;
+      switch (k) {
+        case kEXTL: to = caret > 0 ? caret - 1 : caret; break;
+        case kEXTR: to = caret < length ? caret + 1 : caret; break;
+        case kEXTLB: case kEXTFB: to = 0; break;
+        case kEXTLE: case kEXTFE: to = length; break;
+      }
+      // The field's ends are always gone to (an empty selection at the end
+      // is set); the other keys do nothing where they cannot move.
+      const bool moves = to != caret || k == kEXTFB || k == kEXTFE;
+      const Selection before = selection_;
+      EXPECT_EQ(pi_edit_key(k, e), 1) << run << ":" << trail;
+      if (moves) caret = to;
+      ASSERT_EQ(pi_cursor_column(e), caret) << run << ": \"" << text << "\"" << trail;
+      if (!moves) {
+        EXPECT_EQ(selection_.start_column, before.start_column) << run << ":" << trail;
+        EXPECT_EQ(selection_.end_column, before.end_column) << run << ":" << trail;
+        continue;
+      }
+      ASSERT_TRUE(selection_.present) << run << ":" << trail;
+      EXPECT_EQ(selection_.start_column, std::min(anchor, caret)) << run << ": \"" << text << "\"" << trail;
+      EXPECT_EQ(selection_.end_column, std::max(anchor, caret)) << run << ": \"" << text << "\"" << trail;
+    }
+  }
 }
 
 }  // namespace
