@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,7 +288,9 @@ TEST_F(LabelsBoxesTest, BoxNotificationsScheduleTheirBitsForTheKindsThatTakeThem
     EXPECT_EQ(seen, c.bits) << c.name;
     EXPECT_EQ(count(PI_OP_BOX_LAYOUT), c.bits ? 1 : 0) << c.name;
     EXPECT_EQ(count(PI_OP_CHART_DRAW), c.draws) << c.name;
-    if (c.draws) EXPECT_EQ(calls_of(PI_OP_CHART_DRAW)[0].arg, (c.bits & PI_BU_CHART_REBUILD) ? 1 : 0) << c.name;
+    if (c.draws) {
+      EXPECT_EQ(calls_of(PI_OP_CHART_DRAW)[0].arg, (c.bits & PI_BU_CHART_REBUILD) ? 1 : 0) << c.name;
+    }
     EXPECT_EQ(pi_graphic_record(boxes_[size_t(c.box)])->pending, 0u) << c.name;
   }
   EXPECT_EQ(pi_graphic_schedule_update(boxes_[1], PI_BU_4), -2);
@@ -341,6 +344,71 @@ TEST_F(LabelsBoxesTest, ABoxsChangedAttributeIsWrittenWhereTheLayoutReadsIt) {
   pi_sync_flush();
   EXPECT_EQ(count(PI_OP_BOX_ATTACH), 1);
   EXPECT_NE(pi_graphic_record(rect), nullptr);
+}
+
+// Random notifications on boxes of every kind, flushed now and then, against
+// a plain set of bits per box: each flush hands each box its bits once, the
+// bits a kind refuses never arrive, and a chart is drawn once per flush that
+// carried a drawing bit, rendered anew when asked to or when it was made.
+TEST_F(LabelsBoxesTest, RandomBoxNotificationsReachTheDriverAsAPlainSetOfBitsPerFlush) {
+  boxes_wanted_ = {{BF_BOX, {2, 1, 5, 9}},       {BF_GRID, {2, 12, 9, 20}}, {BF_GRAPH, {2, 30, 9, 40}},
+                   {BF_LAYOUT, {10, 1, 10, 50}}, {0, {11, 1, 11, 20}},     {BF_VLINE, {1, 55, 8, 55}}};
+  show_shapes();
+  fw::display::chart_state() = {};
+  fw::display::chart_state().running = 1;
+  struct Note {
+    int code;
+    uint32_t bit;
+  } notes[] = {{PI_N_BOX_RESTYLE, PI_BU_STYLE}, {PI_N_BOX_BIT4, PI_BU_4},          {PI_N_BOX_BIT8, PI_BU_8},
+               {PI_N_BOX_BIT32, PI_BU_32},      {PI_N_BOX_HIDDEN, PI_BU_HIDDEN},   {PI_N_CHART_REDRAW, PI_BU_CHART_REBUILD},
+               {PI_N_CHART_UPDATE, PI_BU_CHART_DRAW}};
+  std::map<pi_box_rec *, uint32_t> seen;
+  std::map<pi_box_rec *, int> layouts;
+  std::vector<int> draws;
+  spy().actions[PI_OP_BOX_LAYOUT] = [&](int, void *data) {
+    auto *r = static_cast<pi_box_rec *>(data);
+    seen[r] |= r->pending;
+    ++layouts[r];
+    return 0;
+  };
+  // (Other boxes pass their drawing bits on to the driver, which draws
+  // nothing for them.)
+  pi_box_rec *chart = pi_graphic_record(boxes_[2]);
+  spy().actions[PI_OP_CHART_DRAW] = [&](int arg, void *data) {
+    if (data == chart) draws.push_back(arg);
+    return 0;
+  };
+  bool chart_fresh = true;  // made, never drawn: its first drawing renders it
+  std::mt19937 random(130);
+  for (int run = 0; run < 2000; ++run) {
+    std::map<pi_box_rec *, uint32_t> model;
+    seen.clear();
+    layouts.clear();
+    draws.clear();
+    for (int i = 0, n = static_cast<int>(random() % 6); i < n; ++i) {
+      obj_box *b = boxes_[random() % boxes_.size()];
+      const Note &note = notes[random() % (sizeof notes / sizeof notes[0])];
+      pi_box_rec *r = pi_graphic_record(b);
+      const bool refused = (note.bit & (PI_BU_4 | PI_BU_8 | PI_BU_32)) && r->kind != PI_GK_RECT && r->kind != PI_GK_AREA;
+      const int answer = pi_notify_dispatch(note.code, 0, b);
+      EXPECT_EQ(answer, 0) << run;
+      if (!refused) model[r] |= note.bit;
+    }
+    pi_sync_flush();
+    std::map<pi_box_rec *, uint32_t> expected_seen;
+    for (auto &[r, bits] : model)
+      if (bits) expected_seen[r] = bits;
+    ASSERT_EQ(seen, expected_seen) << run;
+    for (auto &[r, count] : layouts) EXPECT_EQ(count, 1) << run;
+    const uint32_t chart_bits = model.count(chart) ? model[chart] : 0;
+    if (chart_bits & (PI_BU_CHART_REBUILD | PI_BU_CHART_DRAW)) {
+      const int rebuilt = (chart_bits & PI_BU_CHART_REBUILD) || chart_fresh ? 1 : 0;
+      ASSERT_EQ(draws, std::vector<int>{rebuilt}) << run;
+      chart_fresh = false;
+    } else {
+      ASSERT_TRUE(draws.empty()) << run;
+    }
+  }
 }
 
 TEST_F(LabelsBoxesTest, ChartsAreDrawnOnceAndNotWhenHidden) {
