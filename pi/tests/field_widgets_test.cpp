@@ -21,6 +21,7 @@
 #include "foundation/inquire.h"
 #include "screen/create.h"
 #include "pi/access/window_stack.h"
+#include "pi/pi_display.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
@@ -173,6 +174,34 @@ TEST_F(FieldWidgetTest, FittingOccurrences) {
   spy().answers[PI_OP_WIDGET_GET_SIZE] = -2;
   spy().actions.erase(PI_OP_WIDGET_GET_SIZE);
   EXPECT_EQ(pi_field_fit_count(4, field(s, 5)), 4);
+}
+
+// Fitting a width: as many of the asked columns as the form's cells hold
+// characters of the field's own font, never more than asked; a field
+// without node or widget, or a font the driver cannot measure, keeps them.
+TEST_F(FieldWidgetTest, FittingAWidthCountsTheFieldsCharactersInTheFormsCells) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "text", WT_TEXT);
+    fld_record *hidden = fwtest::add_field(s, 2, 1, 10, 1, "hidden", WT_TEXT);
+    hidden->tag_bits |= FLD_HIDDEN_MASK;
+  });
+  struct Case {
+    int character;  // one character of the field's font; 0: not measured
+    int asked, fits;
+  } cases[] = {{10, 10, 8}, {10, 5, 4}, {16, 9, 4}, {8, 10, 10}, {4, 10, 10}, {9, 9, 8}, {0, 7, 7}};
+  for (const Case &c : cases) {
+    spy().actions[PI_OP_UNITS_TO_PIXELS] = [c](int vertical, void *data) {
+      auto *q = static_cast<pi_unit_request *>(data);
+      if (!c.character || vertical || q->item.unit != PI_UNIT_C) return -1;
+      q->result = static_cast<int32_t>(q->item.value * static_cast<float>(c.character));
+      return 0;
+    };
+    EXPECT_EQ(pi_notify_dispatch(PI_N_FIELD_SIZE_UNITS, c.asked, field(s, 1)), c.fits)
+        << c.character << " " << c.asked;
+    EXPECT_EQ(pi_field_fit_units(c.asked, field(s, 2)), c.asked) << "no widget";
+  }
+  fld_record *loose = fwtest::add_field(s, 5, 1, 4, 1, "loose", WT_TEXT);
+  EXPECT_EQ(pi_field_fit_units(6, loose), 6) << "no node yet";
 }
 
 TEST_F(FieldWidgetTest, AFieldAddedLaterIsMadeAndShownAtTheNextFlush) {
