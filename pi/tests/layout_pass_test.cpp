@@ -549,3 +549,30 @@ TEST_F(LayoutPassTest, AnArraysPitchCountsItsLineDistanceWhenNoSpacingIsGiven) {
   EXPECT_EQ(y[1] - y[0], 2 * kCh);
   EXPECT_EQ(y[2] - y[1], 2 * kCh);
 }
+
+// The design write-back keeps a field within column 254: a field ending one
+// before or at it keeps its column, one ending past it moves back; laid out
+// again, nothing moves.
+TEST_F(LayoutPassTest, DesignWriteBackKeepsFieldsWithinColumn254) {
+  struct Case {
+    int column, written;
+  } cases[] = {{2, 2}, {243, 243}, {244, 244}, {245, 244}};
+  for (const Case &c : cases) {
+    fwtest::library()["wide"] = [c] {
+      scr_record *s = fwtest::new_screen(6, 255);
+      fwtest::add_field(s, 2, c.column, 10, 1, "f", WT_TEXT);
+      return s;
+    };
+    open("wide");
+    fld_record *f = field("f");
+    screen_->sflags |= SF_NOT_SHOWN;  // the screen is being designed
+    for (int round = 1; round <= 2; ++round) {
+      ASSERT_GE(pi_layout_form(form_), 0);
+      EXPECT_EQ(f->elems[0].col, c.written) << c.column << ", round " << round;
+      EXPECT_EQ(f->elems[0].row, 2) << c.column << ", round " << round;
+    }
+    screen_->sflags &= ~SF_NOT_SHOWN;
+    ASSERT_EQ(sm_close_window(), 0);
+    pi_sync_flush();
+  }
+}
