@@ -470,4 +470,29 @@ TEST_F(TextEditTest, RandomExtendKeysKeepTheSelectionAnchoredWhereItBegan) {
   }
 }
 
+// The length of a selection inside one line, with its start column written
+// only when there is one; a selection over lines of a list has none.
+TEST_F(TextEditTest, ASelectionsLengthIsTakenWithinOneLine) {
+  struct Case {
+    void (*build)(scr_record *);
+    Selection selected;
+    int length, start;  // start -1: left as it was
+  } cases[] = {
+      {one_text, {true, 0, 2, 0, 5}, 3, 2},
+      {one_text, {false, 0, 2, 0, 5}, 0, -1},
+      {one_text, {true, 0, 3, 0, 3}, 0, -1},
+      {a_list, {true, 1, 1, 1, 4}, 3, 1},
+      {a_list, {true, 0, 1, 1, 4}, 0, -1},
+  };
+  for (const Case &c : cases) {
+    open(c.build);
+    selection_ = c.selected;
+    int start = -1;
+    EXPECT_EQ(pi_edit_selection_length(1, &start), c.length) << c.selected.start_line << "-" << c.selected.end_line;
+    EXPECT_EQ(start, c.start) << c.selected.start_line << "-" << c.selected.end_line;
+    EXPECT_EQ(pi_field_has_selection(1, pi_current_screen()), c.selected.present ? 1 : 0);
+    sm_jclose();
+  }
+}
+
 }  // namespace
