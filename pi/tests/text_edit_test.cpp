@@ -26,7 +26,7 @@ namespace {
 
 using namespace pitest;
 
-enum { kLARR = 280, kRARR = 281, kUARR = 283, kEXTL = 313, kEXTR = 314, kEXTLB = 317, kEXTLE = 318, kEXTFB = 321, kEXTFE = 322, kSLWRD = 323, kDELE = 270, kFERA = 273, kWNL = 300 };
+enum { kLARR = 280, kRARR = 281, kDARR = 282, kUARR = 283, kEXTL = 313, kEXTR = 314, kEXTLB = 317, kEXTLE = 318, kEXTFB = 321, kEXTFE = 322, kSLWRD = 323, kDELE = 270, kFERA = 273, kWNL = 300 };
 
 // The selection the spy's widgets hold, and what the layer set.
 struct Selection {
@@ -491,6 +491,30 @@ TEST_F(TextEditTest, ASelectionsLengthIsTakenWithinOneLine) {
     EXPECT_EQ(pi_edit_selection_length(1, &start), c.length) << c.selected.start_line << "-" << c.selected.end_line;
     EXPECT_EQ(start, c.start) << c.selected.start_line << "-" << c.selected.end_line;
     EXPECT_EQ(pi_field_has_selection(1, pi_current_screen()), c.selected.present ? 1 : 0);
+    sm_jclose();
+  }
+}
+
+// Down with a selection goes to its end, but to its start while the field is
+// still selected as it was entered (its whole text, not yet edited).
+TEST_F(TextEditTest, DownGoesToTheSelectionsStartWhileTheFieldIsFreshlyEntered) {
+  struct Case {
+    bool fresh;
+    int caret;
+  } cases[] = {{true, 0}, {false, 5}};
+  for (const Case &c : cases) {
+    scr_record *s = open(one_text);
+    element(s, 1)->eflags[0] |= EF0_SELECT_ON_ENTRY;
+    ASSERT_EQ(sm_putfield(1, "abcde"), 0);
+    ASSERT_EQ(sm_o_off_gofield(1, 0, 0), 0);
+    if (c.fresh) edit_entry_select_on();
+    else edit_entry_select_off();  // already typed into
+    ASSERT_EQ(edit_select_on_entry(element(s, 1)) != 0, c.fresh);
+    selection_ = {true, 0, 0, 0, 5};
+    EXPECT_EQ(pi_edit_key(kDARR, element(s, 1)), 0) << c.fresh << ": the core moves down too";
+    EXPECT_EQ(pi_cursor_column(element(s, 1)), c.caret) << c.fresh;
+    EXPECT_FALSE(selection_.present) << c.fresh;
+    EXPECT_EQ(edit_select_on_entry(element(s, 1)), 0) << c.fresh << ": the entry state ends";
     sm_jclose();
   }
 }
