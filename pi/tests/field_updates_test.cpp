@@ -27,6 +27,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_grid.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_updates.h"
@@ -1010,6 +1011,48 @@ TEST_F(FieldUpdateTest, RandomDragsReorderTheColumnsAsAPlainList) {
         ASSERT_EQ(pi_grid_column(grid, c), model[size_t(c)])
             << run << ": " << b << " onto " << onto << ", frozen " << g->frozen_columns << ", column " << c;
     }
+  }
+}
+
+// Four columns of five rows.
+void five_row_grid(scr_record *s) {
+  obj_box *b = scr_box_new(s, 1, 1, 10, 50, 7);
+  b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
+  ASSERT_EQ(grid_descriptor_create(b), 0);
+  for (int i = 0; i < 4; ++i) {
+    fld_record *f = fwtest::add_field(s, 3, 2 + 11 * i, 10, 5, ("r" + std::to_string(i)).c_str(), WT_TEXT);
+    ASSERT_EQ(grid_add_member(b, f, -1), 0);
+  }
+}
+
+// After a layout the grid shows the rows its first column's widget has room
+// for, when the driver says that is fewer than it shows; otherwise its rows
+// stay.
+TEST_F(FieldUpdateTest, AGridShowsTheRowsItsFirstColumnsWidgetHasRoomFor) {
+  struct Case {
+    int answer, visible;  // visible: from the grid's rows when below 0
+  } cases[] = {{0, 3}, {0, -1}, {0, -0x100}, {0, -0x101}, {0, 0}, {-1, 3}};
+  for (const Case &c : cases) {
+    scr_record *s = open(five_row_grid);
+    obj_box *grid = pi_grid_of_field(field(s, 1));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid_sync_group(grid), nullptr);
+    const int rows = pi_field_onscreen_count(pi_grid_column(grid, 0));
+    ASSERT_GT(rows, 3);
+    // -1: one less than the rows, -0x100: as many, -0x101: one more.
+    const int visible = c.visible == -1 ? rows - 1 : c.visible == -0x100 ? rows : c.visible == -0x101 ? rows + 1 : c.visible;
+    spy().answers[PI_OP_FORM_HAS_WINDOW] = 1;
+    spy().actions[PI_OP_WIDGET_TOP_LINE] = [c, visible](int, void *data) {
+      static_cast<pi_top_request *>(data)->visible = visible;
+      return c.answer;
+    };
+    ASSERT_GE(pi_layout_form(pi_form_of(s)), 0);
+    const int want = c.answer == 0 && visible > 0 && visible < rows ? visible : rows;
+    for (int column = 0; column < 4; ++column)
+      EXPECT_EQ(pi_field_onscreen_count(pi_grid_column(grid, column)), want) << visible << " of " << rows << ", column " << column;
+    spy().actions.erase(PI_OP_WIDGET_TOP_LINE);
+    spy().answers.erase(PI_OP_FORM_HAS_WINDOW);
+    sm_jclose();
   }
 }
 
