@@ -264,6 +264,22 @@ TEST(MwGeometry, CharactersThatFit) {
   EXPECT_EQ(mw_chars_that_fit(big.c_str(), 1000, kCw, fixed_width, nullptr), 1000 / kCw);
 }
 
+// The window text is read into a buffer of 255: at most 254 characters
+// count. With characters narrower than the average a longer text would keep
+// all its characters; cut at 254, the average decides.
+int narrow_width(void *, const char *, int count) { return count * kCw / 2; }
+
+TEST(MwGeometry, AtMost254CharactersOfTheWindowTextCount) {
+  const struct {
+    int length, width_chars, fit;
+  } cases[] = {{253, 253, 253}, {254, 254, 254}, {255, 254, 254}, {300, 280, 280}, {300, 200, 254}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " in " + std::to_string(c.width_chars));
+    const std::string text(static_cast<size_t>(c.length), 'i');
+    EXPECT_EQ(mw_chars_that_fit(text.c_str(), c.width_chars * kCw, kCw, narrow_width, nullptr), c.fit);
+  }
+}
+
 TEST(MwGeometry, CellsOfAFieldSize) {
   mw_cells_input in{};
   in.cw = kCw;
