@@ -300,6 +300,8 @@ TEST(MwGeometry, CellsOfAFieldSize) {
       {PI_WK_COMBO_BOX, 0, 0, 0, 100, 20, (100 - 8 - kScroll - kCw) / kCw, 1},
       {PI_WK_DRAWN_BUTTON, 0, 0, 0, 100, 40, (100 - 2 * kCw) / kCw, 40 / kTm},
       {PI_WK_TEXT, 0, 0, 0, 20, 0, 1, -1},  // below the widest character
+      {PI_WK_TEXT, 0, 0, 0, kMargin + kMw - 1, 0, 1, -1},     // one pixel short of it
+      {PI_WK_TEXT, 0, 0, 0, kMargin + kMw, 0, kMw / kCw, -1},  // just the widest character
       {PI_WK_SCALE, 0, 0, 0, 100, 40, -1, -1},
       {PI_WK_LABEL, 0, 0, 0, 100, 40, 100 / kCw, -1},  // room for more than "Save"
       {PI_WK_PUSH_BUTTON, 0, 0, 0, 2 * kCw + 20, 40, 2, -1},
