@@ -270,6 +270,43 @@ TEST(MtWrap, WrappingFollowsThePlainRuleOnRandomTexts) {
   }
 }
 
+// A line up or down against the plain rule, every character one pixel wide:
+// the column kept (the first visible line's column 0 with the flag), the
+// line clamped to the text, and a column at or past the line's length put on
+// its last character (0 on a line shorter than 2).
+TEST(MtWrap, LineMovesFollowThePlainRuleOnRandomTexts) {
+  std::mt19937 rng(1117);
+  const char alphabet[] = "abcdef  \n";
+  std::uniform_int_distribution<int> size(0, 80), letter(0, sizeof alphabet - 2), room(1, 12), delta(-6, 6);
+  for (int run = 0; run < 3000; ++run) {
+    std::string text;
+    for (int n = size(rng); n > 0; --n) text.push_back(alphabet[letter(rng)]);
+    const int columns = room(rng);
+    Wrapped w;
+    setup(w, text, columns, columns + 2);
+    const std::vector<std::string> lines = naive_lines(text, columns, columns + 2);
+    std::vector<int> starts{0};
+    for (const std::string &l : lines) starts.push_back(starts.back() + static_cast<int>(l.size()));
+    const int last = static_cast<int>(lines.size()) - 1;
+    const int flag = run % 5 == 0 ? 1 : 0;
+    const int offset = std::uniform_int_distribution<int>(0, static_cast<int>(text.size()))(rng);
+    int line = 0, column = 0;
+    if (flag) {
+      w.first_line = std::uniform_int_distribution<int>(0, last)(rng);
+      line = w.first_line;
+    } else {
+      while (line < last && starts[line + 1] <= offset) ++line;
+      column = offset - starts[line];
+    }
+    const int d = delta(rng);
+    const int to = std::clamp(line + d, 0, last);
+    const int length = static_cast<int>(lines[to].size());
+    const int col = column >= length ? (length < 2 ? 0 : length - 1) : column;
+    ASSERT_EQ(mt_line_move(&w, flag, d, offset), starts[to] + col)
+        << "run " << run << " from " << offset << " by " << d << " in " << columns << ": \"" << text << "\"";
+  }
+}
+
 TEST(MtWrap, OneCharacterInTheMiddleMeasuresFewLines) {
   std::mt19937 rng(7);
   Wrapped w;
