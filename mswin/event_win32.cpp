@@ -92,7 +92,9 @@ int key_dispatch(MSG &msg) {
       return 1;
     case WM_CHAR:
       if (wc_grid_escape_filter(&msg)) return 1;
-      pi_queue_push_key(static_cast<int>(msg.wParam & 0xFFFF));
+      // A 0 in the queue leads a virtual key: a NUL character would take the
+      // next key's bytes with it. No field holds a NUL; it is dropped.
+      if ((msg.wParam & 0xFFFF) != 0) pi_queue_push_key(static_cast<int>(msg.wParam & 0xFFFF));
       return 1;
     case WM_SYSKEYDOWN: {
       const int c = static_cast<int>(MapVirtualKeyA(vk, MAPVK_VK_TO_CHAR) & 0xFFFF);

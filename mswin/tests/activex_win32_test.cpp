@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "executive/executive.h"
+#include "executive/field_props.h"
 #include "executive/form_stack.h"
+#include "executive/input_loop.h"
 #include "executive/screen_open.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
@@ -568,6 +570,148 @@ TEST_F(MwActiveX, AClickOnTheControlOfALowerScreenQueuesGotoFormAndGotoField) {
   EXPECT_NE(form, keys.end());
   EXPECT_NE(goto_field, keys.end());
   EXPECT_LT(form - keys.begin(), goto_field - keys.begin());
+}
+
+// A tab-protected control takes no click from a lower screen: its form is
+// asked for, the field is not, and the press goes no further.
+TEST_F(MwActiveX, AClickOnATabProtectedControlAsksOnlyForItsForm) {
+  open();
+  auto control_window = static_cast<HWND>(ax_site_control_window(site()));
+  ASSERT_NE(control_window, nullptr);
+  ASSERT_EQ(sm_1protect(widget_->elems[0].number, PROT_TAB), 0);
+  ASSERT_EQ(sm_r_window("above", 5, 5), 0);
+  pi_sync_flush();
+  pump();
+  ASSERT_NE(pi_current_screen(), screen_);
+  pi_current_screen()->sflags |= SF_SIBLING;
+  while (pi_queue_count() > 0) pi_queue_pop();
+  const std::vector<std::string> before = log();
+  SendMessageA(control_window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), PI_KEY_GOTO_FORM), keys.end());
+  EXPECT_EQ(std::find(keys.begin(), keys.end(), PI_KEY_GOTO_FIELD), keys.end());
+  EXPECT_EQ(log(), before) << "the press reached the control";
+}
+
+// Codes 5 and 6 bracket a call into a control: a control on a screen below
+// the current one has its screen made current for the call, the one before
+// is current again after it, and the input loop is woken either way.
+TEST_F(MwActiveX, ACallIntoTheControlOfALowerScreenSelectsItsScreenForTheCall) {
+  open();
+  ax_request q{};
+  q.target = widget_;
+  // On top already: nothing is selected, nothing undone.
+  pi_queue_clear();
+  EXPECT_EQ(ax_callback(AX_CB_CALL_BEGIN, &q), 0);
+  EXPECT_EQ(pi_current_screen(), screen_);
+  EXPECT_EQ(ax_callback(AX_CB_CALL_END, &q), 0);
+  EXPECT_EQ(pi_current_screen(), screen_);
+  ASSERT_EQ(pi_queue_count(), 1);
+  EXPECT_EQ(pi_queue_pop(), PI_KEY_NULL);
+  ASSERT_EQ(sm_r_window("above", 5, 5), 0);
+  pi_sync_flush();
+  scr_record *above = pi_current_screen();
+  ASSERT_NE(above, screen_);
+  pi_queue_clear();
+  EXPECT_EQ(ax_callback(AX_CB_CALL_BEGIN, &q), 0);
+  EXPECT_EQ(pi_current_screen(), screen_);
+  EXPECT_EQ(ax_callback(AX_CB_CALL_END, &q), 0);
+  EXPECT_EQ(pi_current_screen(), above);
+  ASSERT_EQ(pi_queue_count(), 1);
+  EXPECT_EQ(pi_queue_pop(), PI_KEY_NULL);
+  // A second end undoes nothing more.
+  EXPECT_EQ(ax_callback(AX_CB_CALL_END, &q), 0);
+  EXPECT_EQ(pi_current_screen(), above);
+}
+
+// New colours reach the control as a change of both ambient colours.
+TEST_F(MwActiveX, NewColoursTellTheControlOfBothAmbientColours) {
+  open();
+  const size_t before = log().size();
+  ax_widget_colors_changed(field());
+  const std::vector<std::string> l = log();
+  ASSERT_EQ(l.size(), before + 2);
+  EXPECT_EQ(l[before], "ambientchange:-701");
+  EXPECT_EQ(l[before + 1], "ambientchange:-704");
+}
+
+// The window context a control asks for when it activates: the site's
+// frame object, no document window, the container's client rectangle, and
+// the frame's accelerators.
+TEST_F(MwActiveX, TheWindowContextNamesTheFrameAndTheContainersRectangle) {
+  open();
+  ax_site *s = site();
+  ASSERT_NE(s, nullptr);
+  IOleInPlaceSite *in_place = nullptr;
+  ASSERT_EQ(s->get_interface(IID_IOleInPlaceSite, reinterpret_cast<void **>(&in_place)), S_OK);
+  IOleInPlaceFrame *frame_object = nullptr;
+  auto *document = reinterpret_cast<IOleInPlaceUIWindow *>(1);
+  RECT position{-1, -1, -1, -1}, clip{-1, -1, -1, -1};
+  OLEINPLACEFRAMEINFO info{};
+  ASSERT_EQ(in_place->GetWindowContext(&frame_object, &document, &position, &clip, &info), S_OK);
+  ASSERT_NE(frame_object, nullptr);
+  EXPECT_EQ(document, nullptr);
+  RECT client;
+  GetClientRect(container(), &client);
+  EXPECT_TRUE(EqualRect(&position, &client));
+  EXPECT_TRUE(EqualRect(&clip, &client));
+  EXPECT_TRUE(info.fMDIApp);
+  EXPECT_EQ(info.hwndFrame, frame());
+  EXPECT_EQ(info.haccel, static_cast<HACCEL>(mw_globals_get()->accelerators));
+  EXPECT_EQ(info.cAccelEntries, 6u);
+  HWND w = nullptr;
+  EXPECT_EQ(frame_object->GetWindow(&w), S_OK);
+  EXPECT_EQ(w, container());
+  // The frame keeps the active object it is given, one reference of its own.
+  IOleInPlaceActiveObject *active = s->active_object;
+  ASSERT_NE(active, nullptr);
+  active->AddRef();
+  const ULONG held = active->Release();
+  EXPECT_EQ(frame_object->SetActiveObject(nullptr, nullptr), S_OK);
+  EXPECT_EQ(s->active_object, nullptr);
+  active->AddRef();
+  EXPECT_EQ(active->Release(), held - 1);
+  EXPECT_EQ(frame_object->SetActiveObject(active, nullptr), S_OK);
+  EXPECT_EQ(s->active_object, active);
+  active->AddRef();
+  EXPECT_EQ(active->Release(), held);
+  EXPECT_EQ(frame_object->EnableModeless(FALSE), S_OK);
+  EXPECT_EQ(s->modeless_enabled, 0);
+  frame_object->Release();
+  in_place->Release();
+}
+
+// Status texts at the bound: 253 characters are kept whole, 254 are cut to
+// 253 with the truncation answer.
+TEST_F(MwActiveX, StatusTextsAreCutAtTwoHundredAndFiftyThreeCharacters) {
+  g_setup.status_texts = true;
+  open();
+  ax_site *s = site();
+  ASSERT_NE(s, nullptr);
+  IOleInPlaceFrame *frame_object = nullptr;
+  ASSERT_EQ(s->get_interface(IID_IOleInPlaceFrame, reinterpret_cast<void **>(&frame_object)), S_OK);
+  const struct {
+    size_t length;
+    HRESULT answer;
+    size_t kept;
+  } cases[] = {{252, S_OK, 252}, {253, S_OK, 253}, {254, static_cast<HRESULT>(0x000401A0), 253},
+               {255, static_cast<HRESULT>(0x000401A0), 253}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    std::wstring text(c.length, L'a');
+    text[c.length - 1] = L'z';  // a text that differs from the one before
+    text[0] = static_cast<wchar_t>(L'A' + c.length % 26);
+    EXPECT_EQ(frame_object->SetStatusText(text.c_str()), c.answer);
+    int length = 0;
+    const uint8_t *stored = ext_edit_data(&widget_->ext, 6, &length);
+    ASSERT_NE(stored, nullptr);
+    const std::string kept(reinterpret_cast<const char *>(stored),
+                           strnlen(reinterpret_cast<const char *>(stored), static_cast<size_t>(length)));
+    EXPECT_EQ(kept.size(), c.kept);
+    EXPECT_EQ(kept[0], static_cast<char>('A' + c.length % 26));
+  }
+  frame_object->Release();
 }
 
 TEST_F(MwActiveX, AMissingPictureFileAnswersParamNotFound) {

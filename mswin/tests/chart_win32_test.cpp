@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "display/chart_render.h"
+#include "display/tab_decks.h"
 #include "display/tests/chart_fixture.h"
 #include "executive/screen_open.h"
 #include "foundation/os/os.h"
@@ -272,6 +273,66 @@ TEST_F(MwChart, TheMetafileOpWritesAPlaceableMetafileOfTheChart) {
   EXPECT_EQ(mw_driver_entry(PI_OP_CHART_METAFILE, 0, const_cast<char *>(nowhere.c_str())), -3);
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_EQ(warnings()[0].rfind("Warning: chart <ExportToMetafile> failed: -", 0), 0u) << warnings()[0];
+}
+
+// A chart on a card below the top one is still rendered: its bitmap is made
+// anew and it counts as drawn, so that it can be shown again when its card
+// comes on top. (Whether the bitmap reaches the window cannot be read back
+// under the null display.)
+TEST_F(MwChart, AChartOnACardBelowTheTopIsRenderedAllTheSame) {
+  obj_box *deck = scr_box_new(screen_, 1, 30, 10, 58, 7);
+  deck->bflags = (deck->bflags & ~BF_KIND_BITS) | BF_DECK;
+  fld_record *one = fwtest::add_field(screen_, 1, 31, 6, 1, "one", WT_TAB_CARD);
+  fld_record *two = fwtest::add_field(screen_, 1, 40, 6, 1, "two", WT_TAB_CARD);
+  ASSERT_GE(tab_insert_card(deck, one, -1), 0);
+  ASSERT_GE(tab_insert_card(deck, two, -1), 0);
+  ASSERT_EQ(tab_attach_to_card(deck, two, tab_card_node(two), chart_), 0);
+  ASSERT_NE(tab_widget_hidden(chart_), 0) << "the chart's card is not below the top";
+  const chart_engine *library = chart_engine_install(chart_recording_engine());
+  fw::chart::recording_reset();
+  node()->chart_drawn = 0;
+  EXPECT_EQ(mw_driver_entry(PI_OP_CHART_DRAW, 1, record()), 0);
+  EXPECT_EQ(fw::chart::recorded_calls().size(), 2u) << "WinDevice and Draw";
+  EXPECT_EQ(node()->chart_drawn, 1);
+  EXPECT_NE(node()->chart_bitmap, nullptr);
+  // Shown again while hidden: the library is not asked.
+  fw::chart::recording_reset();
+  EXPECT_EQ(mw_driver_entry(PI_OP_CHART_DRAW, 0, record()), 0);
+  EXPECT_TRUE(fw::chart::recorded_calls().empty());
+  chart_engine_install(library);
+  tab_detach_from_card(chart_);
+}
+
+// Placing a chart at the rectangle it has already moves nothing and asks for
+// no new drawing.
+TEST_F(MwChart, PlacingAChartAtItsOwnRectangleDoesNothing) {
+  HWND w = window();
+  ASSERT_NE(w, nullptr);
+  RECT before{};
+  GetWindowRect(w, &before);
+  pi_box_rec *r = record();
+  r->pending &= ~PI_BU_CHART_REBUILD;
+  ASSERT_EQ(mw_driver_entry(PI_OP_BOX_PLACE, PI_GK_CHART, r), 0);
+  EXPECT_EQ(r->pending & PI_BU_CHART_REBUILD, 0u);
+  RECT after{};
+  GetWindowRect(w, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+// Op 0x608 flags every chart of the box's form for drawing; the chart's
+// bitmap goes with its window.
+TEST_F(MwChart, TheFormsChartsAreMarkedForRedrawAndTheBitmapGoesWithTheWindow) {
+  pi_box_rec *r = record();
+  r->pending &= ~PI_BU_CHART_REBUILD;
+  EXPECT_EQ(mw_driver_entry(PI_OP_CHARTS_REDRAW, 0, chart_), 0);
+  EXPECT_NE(r->pending & PI_BU_CHART_REBUILD, 0u);
+  auto bitmap = static_cast<HGDIOBJ>(node()->chart_bitmap);
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));
+  HWND w = window();
+  close_screen();
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(GetObjectType(bitmap), 0u) << "the chart's bitmap outlived its window";
 }
 
 // A chart whose box has a tip from the start: its window is a tool of the

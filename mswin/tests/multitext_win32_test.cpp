@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,50 @@ TEST_F(Multitext, ReplaceOpSelectsAndReplaces) {
   EXPECT_EQ(mw_text_line_bounds(&b, 0), -2);
   pi_text_line_move mv{nullptr, 1, 0, 0};
   EXPECT_EQ(mw_text_line_move(&mv, 0), -2);
+}
+
+// Random replacements in a word-wrapped control, each told to it as the
+// presentation layer tells it (the field's text changed, then the selection
+// and EM_REPLACESEL): after every one its lines and its visible rows are
+// those of a control made afresh on the new text, measured with the same
+// font.
+TEST_F(Multitext, RandomReplacementsLeaveTheLinesOfAControlMadeAfresh) {
+  std::mt19937 rng(1141);
+  const char alphabet[] = "abcdefghijklm  \n";
+  std::uniform_int_distribution<int> letter(0, sizeof alphabet - 2), count(0, 4);
+  g_text.clear();
+  for (int i = 0; i < 300; ++i) g_text.push_back(alphabet[letter(rng)]);
+  HWND w = make(0, 0, 4, MT_CREATE_WRAP, MT_STYLE_MULTILINE, 90);
+  ASSERT_NE(w, nullptr);
+  auto lines_of = [](HWND control) {
+    std::vector<LRESULT> starts;
+    const LRESULT n = SendMessageA(control, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) starts.push_back(SendMessageA(control, EM_LINEINDEX, i, 0));
+    return starts;
+  };
+  auto rows_of = [](HWND control) {
+    char text[1024] = {};
+    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return std::string(text);
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int size = static_cast<int>(g_text.size());
+    const int start = std::uniform_int_distribution<int>(0, size)(rng);
+    const int removed = std::min(count(rng), size - start);
+    std::string inserted;
+    for (int n = count(rng); n > 0; --n) inserted.push_back(alphabet[letter(rng)]);
+    SendMessageA(w, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + removed));
+    g_text.replace(static_cast<size_t>(start), static_cast<size_t>(removed), inserted);
+    SendMessageA(w, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(inserted.c_str()));
+    HWND fresh = make(0, 0, 4, MT_CREATE_WRAP, MT_STYLE_MULTILINE, 90);
+    ASSERT_NE(fresh, nullptr);
+    // The fresh control shows the edited control's first line.
+    SendMessageA(fresh, EM_LINESCROLL, 0, first(w));
+    ASSERT_EQ(lines_of(w), lines_of(fresh)) << "round " << round;
+    ASSERT_EQ(rows_of(w), rows_of(fresh)) << "round " << round;
+    DestroyWindow(fresh);
+    made_.pop_back();
+  }
 }
 
 }  // namespace

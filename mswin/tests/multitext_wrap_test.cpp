@@ -210,6 +210,103 @@ TEST(MtWrap, ReWrapAfterEditsEqualsWrapAll) {
   }
 }
 
+// The line rule written out plainly, with every character one pixel wide:
+// the candidate ends at the first new-line (kept) or after the characters
+// read; a candidate that fits is the line; else the runs of blanks are
+// tried from the last back, the text before a run fitting giving the line
+// with the run on it, and a run reaching back to the second character
+// ending the search; without a break the line is the longest prefix that
+// fits, one character at least. Lines are cut to the line width.
+int naive_line(const std::string &text, size_t at, int room, int line_width) {
+  const std::string read = text.substr(at, static_cast<size_t>(line_width) + 1);
+  if (read.empty()) return 0;
+  std::string candidate = read.substr(0, read.find('\n') == std::string::npos ? read.size() : read.find('\n') + 1);
+  const int length = static_cast<int>(candidate.size());
+  auto cut = [line_width](int k) { return std::max(1, std::min(k, line_width)); };
+  if (length <= room) return cut(length);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  std::vector<std::pair<int, int>> runs;  // [start, end) of each run of blanks
+  for (int i = 0; i < length;) {
+    if (!blank(candidate[i])) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < length && blank(candidate[j])) ++j;
+    runs.emplace_back(i, j);
+    i = j;
+  }
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->first <= 1) break;
+    if (run->first <= room) return cut(run->second);
+  }
+  return std::max(1, std::min({length, line_width, room}));
+}
+
+std::vector<std::string> naive_lines(const std::string &text, int room, int line_width) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const int n = naive_line(text, at, room, line_width);
+    lines.push_back(text.substr(at, static_cast<size_t>(n)));
+    at += static_cast<size_t>(n);
+  }
+  if (text.empty() || text.back() == '\n') lines.emplace_back();
+  return lines;
+}
+
+TEST(MtWrap, WrappingFollowsThePlainRuleOnRandomTexts) {
+  std::mt19937 rng(1114);
+  const char alphabet[] = "abcdefgh  \t\n";
+  std::uniform_int_distribution<int> size(0, 60), letter(0, sizeof alphabet - 2), room(1, 16), extra(0, 5);
+  for (int run = 0; run < 5000; ++run) {
+    std::string text;
+    for (int n = size(rng); n > 0; --n) text.push_back(alphabet[letter(rng)]);
+    const int columns = room(rng), line_width = columns + extra(rng);
+    Wrapped w;
+    setup(w, text, columns, line_width);
+    ASSERT_EQ(lines_of(w), naive_lines(text, columns, line_width))
+        << "run " << run << " in " << columns << "/" << line_width << ": \"" << text << "\"";
+  }
+}
+
+// A line up or down against the plain rule, every character one pixel wide:
+// the column kept (the first visible line's column 0 with the flag), the
+// line clamped to the text, and a column at or past the line's length put on
+// its last character (0 on a line shorter than 2).
+TEST(MtWrap, LineMovesFollowThePlainRuleOnRandomTexts) {
+  std::mt19937 rng(1117);
+  const char alphabet[] = "abcdef  \n";
+  std::uniform_int_distribution<int> size(0, 80), letter(0, sizeof alphabet - 2), room(1, 12), delta(-6, 6);
+  for (int run = 0; run < 3000; ++run) {
+    std::string text;
+    for (int n = size(rng); n > 0; --n) text.push_back(alphabet[letter(rng)]);
+    const int columns = room(rng);
+    Wrapped w;
+    setup(w, text, columns, columns + 2);
+    const std::vector<std::string> lines = naive_lines(text, columns, columns + 2);
+    std::vector<int> starts{0};
+    for (const std::string &l : lines) starts.push_back(starts.back() + static_cast<int>(l.size()));
+    const int last = static_cast<int>(lines.size()) - 1;
+    const int flag = run % 5 == 0 ? 1 : 0;
+    const int offset = std::uniform_int_distribution<int>(0, static_cast<int>(text.size()))(rng);
+    int line = 0, column = 0;
+    if (flag) {
+      w.first_line = std::uniform_int_distribution<int>(0, last)(rng);
+      line = w.first_line;
+    } else {
+      while (line < last && starts[line + 1] <= offset) ++line;
+      column = offset - starts[line];
+    }
+    const int d = delta(rng);
+    const int to = std::clamp(line + d, 0, last);
+    const int length = static_cast<int>(lines[to].size());
+    const int col = column >= length ? (length < 2 ? 0 : length - 1) : column;
+    ASSERT_EQ(mt_line_move(&w, flag, d, offset), starts[to] + col)
+        << "run " << run << " from " << offset << " by " << d << " in " << columns << ": \"" << text << "\"";
+  }
+}
+
 TEST(MtWrap, OneCharacterInTheMiddleMeasuresFewLines) {
   std::mt19937 rng(7);
   Wrapped w;

@@ -340,6 +340,64 @@ TEST_F(MwDriver, AltF4ClosesTheFrameWithoutQueuingAKey) {
   EXPECT_EQ(frame_system_commands(), std::vector<int>{SC_CLOSE});
 }
 
+// The message filter of menus and context help: F1 in an open menu asks the
+// frame for the item's help; with a help file, Shift+F1 is eaten, and in
+// help mode outside menus a left press is eaten and its release asks the
+// window for its help.
+TEST_F(MwDriver, TheMessageFilterServesHelpInMenusAndInHelpMode) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", SW_SHOWNORMAL), 0);
+  ASSERT_NE(mw_globals_get()->msg_filter_hook, nullptr);
+  queued(0);
+  HWND w = frame();
+  auto posted = [](HWND to, UINT message) {
+    MSG m;
+    bool found = false;
+    while (PeekMessageA(&m, to, message, message, PM_REMOVE)) found = true;
+    return found;
+  };
+  auto filter = [w](UINT message, WPARAM wp, int code) {
+    MSG m{w, message, wp, 0, 0, {0, 0}};
+    return CallMsgFilterA(&m, code) != 0;
+  };
+  BYTE keys[256] = {};
+  SetKeyboardState(keys);
+  // Without a help file.
+  EXPECT_FALSE(filter(WM_KEYDOWN, VK_F1, MSGF_MENU));
+  EXPECT_TRUE(posted(w, 0x464)) << "F1 in a menu";
+  EXPECT_FALSE(filter(WM_KEYDOWN, VK_F1, MSGF_DIALOGBOX));
+  EXPECT_FALSE(posted(w, 0x464)) << "F1 outside menus";
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_FALSE(filter(WM_KEYDOWN, VK_F1, MSGF_MENU)) << "Shift+F1 without a help file";
+  posted(w, 0x464);
+  // With a help file.
+  mw_globals *g = mw_globals_get();
+  char help[] = "app.hlp";
+  char *saved = g->help_file;
+  g->help_file = help;
+  EXPECT_TRUE(filter(WM_KEYDOWN, VK_F1, MSGF_MENU)) << "Shift+F1 is eaten, in menus too";
+  EXPECT_TRUE(filter(WM_KEYDOWN, VK_F1, 4196));
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_FALSE(filter(WM_KEYDOWN, VK_F1, 4196)) << "Shift+Ctrl+F1";
+  keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  posted(w, 0x464);
+  // Help mode: presses eaten, the release goes on and asks for help.
+  EXPECT_FALSE(filter(WM_LBUTTONDOWN, MK_LBUTTON, 4196)) << "not in help mode";
+  g->flags |= MW_F_HELP_MODE;
+  EXPECT_TRUE(filter(WM_LBUTTONDOWN, MK_LBUTTON, 4196));
+  EXPECT_TRUE(filter(WM_LBUTTONDBLCLK, MK_LBUTTON, 4196));
+  EXPECT_TRUE(filter(WM_NCLBUTTONDOWN, HTCAPTION, 4196));
+  EXPECT_FALSE(filter(WM_NCLBUTTONDOWN, HTMENU, 4196)) << "the menu bar";
+  EXPECT_FALSE(filter(WM_LBUTTONUP, 0, 4196));
+  EXPECT_TRUE(posted(w, 0x466));
+  EXPECT_FALSE(filter(WM_LBUTTONDOWN, MK_LBUTTON, MSGF_MENU)) << "in a menu";
+  EXPECT_FALSE(filter(WM_LBUTTONDOWN, MK_LBUTTON, 32769));
+  g->flags &= ~MW_F_HELP_MODE;
+  g->help_file = saved;
+}
+
 TEST_F(MwDriver, TheApplicationIconIsDrawnFromItsTextSource) {
   ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
   HICON icon = static_cast<HICON>(mw_globals_get()->app_icon);

@@ -214,6 +214,34 @@ TEST(MwFiles, DamagedIconFilesAreRefused) {
   }
 }
 
+// An icon image is read up to 65,535 bytes, not one byte more, and only
+// when the file holds all of it.
+TEST(MwFiles, IconImagesAreReadUpTo65535Bytes) {
+  fw::test::TempDir dir("mwicon");
+  const struct {
+    uint32_t bytes;
+    size_t short_by;  // bytes the file lacks
+    bool reads;
+  } cases[] = {{65534, 0, true}, {65535, 0, true}, {65535, 1, false}, {65536, 0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " short by " + std::to_string(c.short_by));
+    Icon icon = make_icon(48, 48, 8);
+    put32(icon.file, 6 + 8, c.bytes);
+    icon.file.resize(icon.image_offset + c.bytes - c.short_by, 0);
+    const std::string path = dir / "big.ico";
+    write_file(path, icon.file);
+    std::vector<unsigned char> image;
+    EXPECT_EQ(mw_icon_file_read(path.c_str(), &image), c.reads);
+    EXPECT_EQ(image.size(), c.reads ? c.bytes : 0u);
+    if (c.reads) {
+      // The image parses as the icon it starts with; the rest is padding.
+      mw_icon_layout l;
+      EXPECT_TRUE(mw_icon_parse(image.data(), image.size(), &l));
+      EXPECT_EQ(l.width, 48);
+    }
+  }
+}
+
 // ---- finding files ----
 
 class MwFindFile : public ::testing::Test {
@@ -267,6 +295,47 @@ TEST_F(MwFindFile, AFileAsGivenOrWithTheExtension) {
   }
   // A name longer than 255 characters is cut, and then found nowhere.
   EXPECT_EQ(mw_find_file((dir / std::string(300, 'a')).c_str(), ".ico", nullptr), nullptr);
+}
+
+// The found path lies in a buffer of 256 characters: paths of up to 255
+// are found, longer ones are not; a name is cut to 255 characters before
+// it is looked for.
+TEST_F(MwFindFile, PathsAtTheBoundOfTheBuffer) {
+  const std::string base = dir / "";
+  auto path_of = [&base](size_t length, const std::string &end) {
+    return base + std::string(length - base.size() - end.size(), 'n') + end;
+  };
+  ASSERT_LT(base.size() + 8, 240u);
+  const struct {
+    size_t length;     // of the file's path
+    const char *name_end;  // the name looked for: the path less this ending
+    bool found;
+  } cases[] = {
+      {254, "", true},   {255, "", true},
+      {254, ".ico", true}, {255, ".ico", true}, {256, ".ico", false},  // found with the extension added
+  };
+  for (const auto &c : cases) {
+    const std::string file = path_of(c.length, c.name_end);
+    SCOPED_TRACE(std::to_string(c.length) + c.name_end);
+    ASSERT_EQ(file.size(), c.length);
+    write_file(file, {1});
+    const std::string name = file.substr(0, file.size() - std::strlen(c.name_end));
+    const char *found = mw_find_file(name.c_str(), ".ico", nullptr);
+    if (c.found) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(std::string(found), file);
+    } else {
+      EXPECT_EQ(found, nullptr);
+    }
+    std::remove(file.c_str());
+  }
+  // A name of 256 characters is looked for as its first 255.
+  const std::string file = path_of(255, "");
+  write_file(file, {1});
+  const char *found = mw_find_file((file + "x").c_str(), nullptr, nullptr);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(std::string(found), file);
+  std::remove(file.c_str());
 }
 
 TEST_F(MwFindFile, ALibraryMemberComesAsAPrivateTemporaryFile) {

@@ -2,6 +2,8 @@
 // reader, alias lists, options, key rules, timer periods and text helpers.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -314,6 +316,47 @@ TEST_F(MwPlain, CharsFittingWidth) {
   EXPECT_EQ(mw_text_extent_tabs(nullptr, text, 3, size, 0), 1);
   EXPECT_EQ(size[0], 30);
   EXPECT_EQ(size[1], 16);
+  mw_text_measure = old;
+}
+
+// Characters of their own widths: the width of a text is the sum of its
+// characters' widths, '0' + w being w pixels wide.
+int measure_digits(void *, const char *text, int count, int, int *cx, int *cy) {
+  int w = 0;
+  for (int i = 0; i < count; ++i) w += text[i] - '0';
+  *cx = w;
+  *cy = 16;
+  return 1;
+}
+
+// The halving search against the plain rule: the count whose width is nearest
+// the target, the larger on a tie or when the smaller is not strictly
+// nearer; all of them at or beyond the whole width; none below 1 pixel.
+TEST_F(MwPlain, CharsFittingWidthMatchesThePlainRuleOnRandomTexts) {
+  mw_text_measure_fn old = mw_text_measure;
+  mw_text_measure = measure_digits;
+  std::mt19937 rng(1110);
+  std::uniform_int_distribution<int> length(0, 40), digit(1, 9);
+  for (int run = 0; run < 3000; ++run) {
+    std::string text;
+    for (int n = length(rng); n > 0; --n) text.push_back(static_cast<char>('0' + digit(rng)));
+    std::vector<int> width{0};
+    for (char c : text) width.push_back(width.back() + (c - '0'));
+    const int count = static_cast<int>(text.size());
+    const int target = std::uniform_int_distribution<int>(-2, width.back() + 3)(rng);
+    int expect;
+    if (target < 1) {
+      expect = 0;
+    } else if (target >= width.back()) {
+      expect = count;
+    } else {
+      int k = 0;
+      while (width[k] < target) ++k;  // the first count as wide as the target
+      expect = target - width[k - 1] < width[k] - target ? k - 1 : k;
+    }
+    ASSERT_EQ(mw_chars_fitting_width(nullptr, target, text.c_str(), count, 0), expect)
+        << "run " << run << ": \"" << text << "\" to " << target;
+  }
   mw_text_measure = old;
 }
 

@@ -264,6 +264,22 @@ TEST(MwGeometry, CharactersThatFit) {
   EXPECT_EQ(mw_chars_that_fit(big.c_str(), 1000, kCw, fixed_width, nullptr), 1000 / kCw);
 }
 
+// The window text is read into a buffer of 255: at most 254 characters
+// count. With characters narrower than the average a longer text would keep
+// all its characters; cut at 254, the average decides.
+int narrow_width(void *, const char *, int count) { return count * kCw / 2; }
+
+TEST(MwGeometry, AtMost254CharactersOfTheWindowTextCount) {
+  const struct {
+    int length, width_chars, fit;
+  } cases[] = {{253, 253, 253}, {254, 254, 254}, {255, 254, 254}, {300, 280, 280}, {300, 200, 254}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " in " + std::to_string(c.width_chars));
+    const std::string text(static_cast<size_t>(c.length), 'i');
+    EXPECT_EQ(mw_chars_that_fit(text.c_str(), c.width_chars * kCw, kCw, narrow_width, nullptr), c.fit);
+  }
+}
+
 TEST(MwGeometry, CellsOfAFieldSize) {
   mw_cells_input in{};
   in.cw = kCw;
@@ -284,6 +300,8 @@ TEST(MwGeometry, CellsOfAFieldSize) {
       {PI_WK_COMBO_BOX, 0, 0, 0, 100, 20, (100 - 8 - kScroll - kCw) / kCw, 1},
       {PI_WK_DRAWN_BUTTON, 0, 0, 0, 100, 40, (100 - 2 * kCw) / kCw, 40 / kTm},
       {PI_WK_TEXT, 0, 0, 0, 20, 0, 1, -1},  // below the widest character
+      {PI_WK_TEXT, 0, 0, 0, kMargin + kMw - 1, 0, 1, -1},     // one pixel short of it
+      {PI_WK_TEXT, 0, 0, 0, kMargin + kMw, 0, kMw / kCw, -1},  // just the widest character
       {PI_WK_SCALE, 0, 0, 0, 100, 40, -1, -1},
       {PI_WK_LABEL, 0, 0, 0, 100, 40, 100 / kCw, -1},  // room for more than "Save"
       {PI_WK_PUSH_BUTTON, 0, 0, 0, 2 * kCw + 20, 40, 2, -1},
