@@ -166,14 +166,15 @@ TEST_F(KeysVideo, DamagedVideoFilesFail) {
   std::string index_past_area = RecordFile(8).record(1, 0, 0, std::string("\0ab\0", 4)).record(2, 0, 1, "\x10\x00").end();
   std::string area_missing = RecordFile(8).record(2, 0, 0, "").end();
   std::string count_past_record = RecordFile(8).record(1, 0, 0, std::string(1, '\0')).record(2, 0, 50, "\x00").end();
-  // At the bound: an offset at the area's end is an empty string, one further is damage.
-  std::string index_one_past = RecordFile(8).record(1, 0, 0, std::string("\0ab\0", 4)).record(2, 0, 1, "\x05\x00").end();
-  for (const std::string &bad : {index_past_area, area_missing, count_past_record, index_one_past, RecordFile(7).end()})
+  for (const std::string &bad : {index_past_area, area_missing, count_past_record, RecordFile(7).end()})
     EXPECT_EQ(sm_vinit(bad.data()), -5);
-  std::string index;
-  for (unsigned off : {0u, 5u, 1u, 3u}) fwtest::u16(index, off);  // string 1 at the area's end
-  std::string at_end = RecordFile(8).record(1, 0, 0, std::string("\0\x18\0P\0", 5)).record(2, 0, 4, index).end();
-  EXPECT_EQ(sm_vinit(at_end.data()), 0);
+  // At the bound: an offset at the area's end is an empty string, one further is damage.
+  for (unsigned end : {5u, 6u}) {
+    std::string index;
+    for (unsigned off : {0u, end, 1u, 3u}) fwtest::u16(index, off);
+    std::string file = RecordFile(8).record(1, 0, 0, std::string("\0\x18\0P\0", 5)).record(2, 0, 4, index).end();
+    EXPECT_EQ(sm_vinit(file.data()), end == 5 ? 0 : -5) << end;
+  }
   EXPECT_STREQ(sm_pinquire(1), "");
   EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -3);
 }
