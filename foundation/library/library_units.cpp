@@ -182,6 +182,10 @@ alloc_unit *lib8_alloc_unit(lib8 *L, long n) {
   alloc_unit *nu = fresh.get();
   *nu = alloc_unit{AU_FREE, slot, AU_DIRTY, 0, nullptr, 0, 0};
   if (fit) {
+    // The tail was free space in the committed file too, and its header is
+    // written here: it can be taken again before the commit. Left dirty,
+    // every commit's new map would go past the end and the file only grow.
+    nu->flags = 0;
     nu->start = fit->start + n;
     nu->length = fit->length - n;
     size_t at = index_of(L, fit) + 1;
@@ -236,20 +240,30 @@ void lib8_free_unit(lib8 *L, alloc_unit *au) {
   }
 }
 
+namespace {
+
+// Commit step 2: the end record at the trailer, and the cut after it.
+bool write_trailer(lib8 *L) {
+  if (cf_write_end_mark(L->stream, L->trailer_offset) != 0 ||
+      ((L->dirty & DIRTY_TRUNCATE) && cf_truncate(L->stream, L->trailer_offset + 6) != 0)) {
+    LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
+    return false;
+  }
+  L->dirty &= ~(DIRTY_TRAILER | DIRTY_TRUNCATE);
+  return true;
+}
+
+}  // namespace
+
 bool lib8_commit(lib8 *L) {
   if (refuse_foreign(L)) return false;
   if ((L->dirty & DIRTY_MAP) && !write_map(L)) return false;
-  if (L->dirty & DIRTY_TRAILER) {
-    if (cf_write_end_mark(L->stream, L->trailer_offset) != 0) {
-      LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
-      return false;
-    }
-    if ((L->dirty & DIRTY_TRUNCATE) && cf_truncate(L->stream, L->trailer_offset + 6) != 0) {
-      LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
-      return false;
-    }
-    L->dirty &= ~(DIRTY_TRAILER | DIRTY_TRUNCATE);
-  }
+  // A trailer that moved back lies inside units the info record still
+  // names (the old map among them): its end record and the cut wait until
+  // the info record points past them. One that moved on is written first,
+  // so the new map's trailer is inside the file when the info record moves.
+  const bool cut_later = (L->dirty & DIRTY_TRUNCATE) && L->trailer_offset + 6 <= cf_size(L->stream);
+  if ((L->dirty & DIRTY_TRAILER) && !cut_later && !write_trailer(L)) return false;
   for (auto &u : L->units)
     if ((u->flags & AU_DIRTY) && u->type != AU_FREE) {
       if (!write_unit_header(L, u.get())) return false;
@@ -270,6 +284,7 @@ bool lib8_commit(lib8 *L) {
       if (!write_unit_header(L, u.get())) return false;
       u->flags &= ~AU_DIRTY;
     }
+  if (cut_later && !write_trailer(L)) return false;
   if (cf_flush(L->stream) != 0) {
     LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
     return false;

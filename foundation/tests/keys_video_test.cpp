@@ -131,6 +131,26 @@ TEST_F(KeysVideo, VideoFileSetsSizesMasksAndDefaults) {
   EXPECT_STREQ(sm_pinquire(40), "");
 }
 
+// String 50 takes display lines from the screen: with its third byte's
+// bit 1, one line when bit 0 is set, else two.
+TEST_F(KeysVideo, DisplayLinesGiveWayToString50) {
+  const struct {
+    const char *s50;
+    int lines;
+  } cases[] = {{"", 24}, {"\x01\x01\x01", 24}, {"\x01\x01\x02", 22}, {"\x01\x01\x03", 23}};
+  for (const auto &c : cases) {
+    std::vector<std::string> s(60, "");
+    s[2] = "\x18";
+    s[3] = "P";
+    s[29] = "\x01";  // a status line of its own: no row taken for it
+    s[50] = c.s50;
+    ASSERT_EQ(sm_vinit(video(s).data()), 0) << c.s50;
+    EXPECT_EQ(sm_inquire(I_NLINES), c.lines) << static_cast<int>(c.s50[0] ? c.s50[2] : 0);
+    fw::keys_video::reset();
+    fw::inquire::reset();
+  }
+}
+
 TEST_F(KeysVideo, VideoIndexBeyond82UsesTheFirst82) {
   std::vector<std::string> s(90, "");
   s[2] = "\x19";
@@ -148,6 +168,14 @@ TEST_F(KeysVideo, DamagedVideoFilesFail) {
   std::string count_past_record = RecordFile(8).record(1, 0, 0, std::string(1, '\0')).record(2, 0, 50, "\x00").end();
   for (const std::string &bad : {index_past_area, area_missing, count_past_record, RecordFile(7).end()})
     EXPECT_EQ(sm_vinit(bad.data()), -5);
+  // At the bound: an offset at the area's end is an empty string, one further is damage.
+  for (unsigned end : {5u, 6u}) {
+    std::string index;
+    for (unsigned off : {0u, end, 1u, 3u}) fwtest::u16(index, off);
+    std::string file = RecordFile(8).record(1, 0, 0, std::string("\0\x18\0P\0", 5)).record(2, 0, 4, index).end();
+    EXPECT_EQ(sm_vinit(file.data()), end == 5 ? 0 : -5) << end;
+  }
+  EXPECT_STREQ(sm_pinquire(1), "");
   EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -3);
 }
 

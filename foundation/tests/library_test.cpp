@@ -10,11 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/library.h"
 #include "foundation/library/library.h"
+#include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/lock_file.h"
@@ -235,6 +239,176 @@ TEST_F(Library, DeletedMemberSpaceIsFreeAndReused) {
   ASSERT_EQ(put(lib, "again", std::string(4900, 'c')), 0);
   lib_release(lib);
   EXPECT_LT(file_bytes(dir / "del.lib").size(), size + 1000);
+}
+
+// Random puts, replaces and deletes across reopenings, against a plain map
+// of names to contents: every member reads back, the space counters add up
+// to the file, and free space stays within what was once held.
+TEST_F(Library, RandomChangesKeepEveryMemberAndCountTheSpace) {
+  for (unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE(seed);
+    const std::string file = "random" + std::to_string(seed) + ".lib";
+    klib *lib = create(file);
+    ASSERT_NE(lib, nullptr);
+    const auto empty = fs::file_size(dir / file);
+    std::mt19937 rng(seed);
+    std::map<std::string, std::string> model;
+    size_t largest = 0;
+    for (int step = 0; step < 250; ++step) {
+      const std::string name = "m" + std::to_string(rng() % 40);
+      if (rng() % 4 == 0) {
+        const bool held = model.erase(name) == 1;
+        EXPECT_EQ(lib_delete_member(lib, name.c_str()) == 0, held) << step;
+        lib_error_info missing{};
+        if (!held) {
+          EXPECT_EQ(lib_get_error(lib, &missing), LIB_ERR_NOENTRY);  // read, so it blocks no more
+        }
+      } else {
+        std::string data(rng() % (rng() % 10 == 0 ? 20000 : 600), static_cast<char>('a' + step % 26));
+        ASSERT_EQ(put(lib, name, data), 0) << step;
+        model[name] = data;
+      }
+      if (step % 50 == 49) {
+        lib_release(lib);
+        lib_error_info e{};
+        lib = open(file, CF_MODE_UPDATE, &e);
+        ASSERT_NE(lib, nullptr) << e.code;
+        size_t held = 0;
+        for (const auto &[n, d] : model) {
+          std::string got;
+          ASSERT_TRUE(get(lib, n, &got)) << n;
+          EXPECT_EQ(got, d) << n;
+          held += d.size() + n.size() + 31;
+        }
+        long c[5];
+        ASSERT_EQ(lib_space_info(lib, c), 0);
+        const auto size = fs::file_size(dir / file);
+        EXPECT_EQ(c[0] + c[1] + c[2] + c[3] + c[4], static_cast<long>(size));
+        largest = std::max(largest, held);
+        // Free space is what was held at most once more, never all that was ever written.
+        EXPECT_LE(size, empty + 2 * largest + 8192) << step;
+      }
+    }
+    lib_release(lib);
+  }
+}
+
+// A large member deleted leaves one free unit before the map. Each later
+// change takes a piece of it and writes a new map: the map must go into
+// that space too, and the old one at the end be cut off, or every change
+// grows the file by a map or two.
+TEST_F(Library, AFreedEndIsCutOffAtTheNextChange) {
+  klib *lib = create("end.lib");
+  ASSERT_EQ(put(lib, "big", std::string(20000, 'b')), 0);
+  ASSERT_EQ(lib_delete_member(lib, "big"), 0);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(put(lib, "small", std::string(1 + i % 3, 's')), 0) << i;
+  lib_release(lib);
+  EXPECT_LT(fs::file_size(dir / "end.lib"), 4096u);
+  // The cut file still loads, with its member.
+  lib_error_info e{};
+  lib = open("end.lib", CF_MODE_READ, &e);
+  ASSERT_NE(lib, nullptr) << e.code;
+  std::string got;
+  ASSERT_TRUE(get(lib, "small", &got));
+  EXPECT_EQ(got, "ss");
+  lib_release(lib);
+}
+
+// A memory stream that keeps the whole content after every write and cut:
+// each copy is the file as a stop at that moment would leave it.
+struct SnapStream {
+  cfile hdr;
+  cfile *inner;
+  std::vector<Bytes> *copies;
+};
+
+SnapStream *snap(cfile *s) { return reinterpret_cast<SnapStream *>(s); }
+
+void keep_copy(cfile *s) {
+  cfile *in = snap(s)->inner;
+  const long at = cf_seek(in, 0, SEEK_CUR);
+  Bytes b(static_cast<size_t>(cf_size(in)));
+  cf_seek(in, 0, SEEK_SET);
+  if (!b.empty()) cf_read(in, b.data(), static_cast<int>(b.size()));
+  cf_seek(in, at, SEEK_SET);
+  snap(s)->copies->push_back(std::move(b));
+}
+
+const cfile_ops kSnapOps = {
+    [](cfile *s, int mode) { return cf_reopen(snap(s)->inner, mode) ? 0 : -1; },
+    [](cfile *s) { return cf_mode(snap(s)->inner); },
+    [](cfile *s, void *b, int n) { return cf_read(snap(s)->inner, b, n); },
+    [](cfile *s, const void *b, int n) {
+      const int r = cf_write(snap(s)->inner, b, n);
+      keep_copy(s);
+      return r;
+    },
+    [](cfile *s, long o, int w) { return cf_seek(snap(s)->inner, o, w); },
+    [](cfile *s) { return cf_size(snap(s)->inner); },
+    [](cfile *, int) { return 0; },
+    [](cfile *s) { return cf_flush(snap(s)->inner); },
+    [](cfile *s, int) { return cf_close(snap(s)->inner, 0); },
+    [](cfile *, char *b) {
+      std::snprintf(b, CF_NAME_MAX, "%s", "*SNAPSHOTS*");
+      return b;
+    },
+    [](cfile *s, long n) {
+      const int r = cf_truncate(snap(s)->inner, n);
+      keep_copy(s);
+      return r;
+    },
+    [](cfile *, cfile *) { return 0; },
+};
+
+// Every write of a change keeps the file loadable, whatever moment a stop
+// comes at: each copy opens, and each member reads as one of the contents
+// it ever had. Shrinking is where this is at risk: the old map at the end
+// is cut off and its place taken while the info record still names it.
+TEST_F(Library, EveryWriteOfAChangeLeavesALoadableFile) {
+  std::vector<Bytes> copies;
+  auto *st = static_cast<SnapStream *>(mem_zalloc(sizeof(SnapStream)));
+  ASSERT_NE(st, nullptr);
+  cf_init_header(&st->hdr, &kSnapOps, CF_CLASS_MEMORY);
+  st->inner = cf_open_memory();
+  st->copies = &copies;
+  lib_error_info e{};
+  klib *lib = lib_open_stream(&st->hdr, &e);
+  ASSERT_NE(lib, nullptr) << e.code;
+  std::map<std::string, std::set<std::string>> ever;
+  // A stop inside the first write of a member may leave it empty: it did
+  // not exist before, and its directory record is written before the map.
+  auto change = [&](const std::string &name, const std::string &data) {
+    if (!lib_find(lib, name.c_str())) ever[name].insert("");
+    ASSERT_EQ(put(lib, name, data), 0) << name;
+    ever[name].insert(data);
+  };
+  change("keep", "kept all along");
+  change("big", std::string(5000, 'b'));
+  const size_t from = copies.size();
+  ASSERT_EQ(lib_delete_member(lib, "big"), 0);
+  for (int i = 0; i < 6; ++i) change("small", std::string(1 + i, static_cast<char>('0' + i)));
+  change("big", std::string(300, 'B'));
+  lib_release(lib);
+  ASSERT_GT(copies.size(), from + 20);
+  for (size_t i = from; i < copies.size(); ++i) {
+    SCOPED_TRACE(i);
+    cfile *m = cf_open_memory();
+    cf_write(m, copies[i].data(), static_cast<int>(copies[i].size()));
+    klib *at = lib_open_stream(m, &e);
+    ASSERT_NE(at, nullptr) << "error " << e.code;
+    for (const auto &[name, contents] : ever) {
+      std::string got;
+      if (get(at, name, &got)) {
+        EXPECT_EQ(contents.count(got), 1u) << name << " read as " << got.size() << " bytes";
+      } else {
+        lib_error_info none{};
+        EXPECT_EQ(lib_get_error(at, &none), LIB_ERR_NOENTRY) << name;
+        EXPECT_NE(name, "keep");
+      }
+    }
+    EXPECT_EQ(lib_get_error(at, nullptr), LIB_ERR_NONE);
+    lib_release(at);
+  }
 }
 
 // A damaged directory that holds one name twice: listing the members still

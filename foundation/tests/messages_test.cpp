@@ -94,6 +94,9 @@ TEST_F(Messages, FileErrors) {
       {RecordFile(5).record('S', 'M', 50, "\x00\x01").end(), "SM", MSG_BAD_RECORD},
       // An offset past the text area is damage, not a want of memory.
       {RecordFile(5).record('S', 'M', 1, std::string("\x7F\x00\x00", 3)).end(), "SM", MSG_BAD_RECORD},
+      // At the bound: an offset at the area's end is an empty last text, one further is damage.
+      {RecordFile(5).record('S', 'M', 1, std::string("\x00\x01" "a", 3)).end(), "SM", 0},
+      {RecordFile(5).record('S', 'M', 1, std::string("\x00\x02" "a", 3)).end(), "SM", MSG_BAD_RECORD},
   };
   for (const Case &c : cases) {
     std::string path = fwtest::write_temp("msg_case.bin", c.bytes);
