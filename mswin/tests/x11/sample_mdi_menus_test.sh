@@ -6,6 +6,8 @@
 # on the bar and Alt+T each open a menu of the bar. F3 then shows the first
 # customer, F8 the orders screen on the customer's first order, and from it
 # Orders > Invoice opens the report viewer on that order's invoice alone.
+# Both windows are captioned with their screen's title, and their column
+# headers stand over their columns (each a text of its own at the column).
 # Screenshots go to ARTIFACT-DIR (sample_mdi_alt_down.png,
 # sample_mdi_click.png, sample_mdi_orders.png, sample_mdi_invoice.png).
 #
@@ -58,6 +60,25 @@ check_mdi_child() {
   fi
 }
 
+# The windows of the form captioned $1 in the last listing.
+form_block() { awk -F '\t' -v title="$1" '$1 == "zuvform" { form = $5 } form == title' "$work/tree"; }
+# Each column header "TEXT:FIELD" of the form captioned $1 starts over its
+# column: at or right of the column's first field window, before its end.
+check_headers() {
+  local form=$1 pair text field hx fx fw bad=""
+  shift
+  for pair in "$@"; do
+    text=${pair%%:*} field=${pair##*:}
+    hx=$(form_block "$form" | grep -P "^Static\t0\t1\t[-0-9,]+\t\Q$text\E\$" | head -1 | cut -f4 | cut -d, -f1)
+    IFS=, read -r fx _ fw _ <<<"$(form_block "$form" | grep -P "^[A-Za-z]+\t$field\t1\t" | head -1 | cut -f4)"
+    if [ -z "$hx" ] || [ -z "$fx" ] || [ "$hx" -lt $((fx - 4)) ] || [ "$hx" -ge $((fx + fw)) ]; then
+      bad+=" \"$text\" at ${hx:-?} over field $field at ${fx:-?}+${fw:-?};"
+    fi
+  done
+  [ -z "$bad" ] && echo "ok: the $form screen's column headers stand over their columns" ||
+    fail "the $form screen's headers are off their columns:$bad"
+}
+
 # F5: the customers screen.
 customers='^Static\t0\t1\t[-0-9,]+\tF2 new  F3 query  F4 save  F6 delete  F7 more  F8 orders$'
 press F5
@@ -67,6 +88,10 @@ if ! wait_for_line "$customers"; then
   exit 1
 fi
 check_mdi_child customers "F2 new  F3 query  F4 save  F6 delete  F7 more  F8 orders"
+# Its caption is the screen's title.
+grep -qP '^zuvform\t[1-9][0-9]*\t1\t[-0-9,]+\tCustomers$' "$work/tree" &&
+  echo "ok: the customers window is captioned Customers" || fail "the customers window's caption is not Customers"
+check_headers Customers Order:5 Date:9 Total:13 Cust.:17
 
 # Alt alone, then Down: the bar's first menu, Orders.
 press Alt_L
@@ -121,6 +146,9 @@ if ! wait_for_line "$orders" || ! wait_for_line '^QuorvexMultitext\t1\t1\t[-0-9,
   exit 1
 fi
 check_mdi_child orders "F2 new  F3 query  F4 save  F6 delete  F7 more  F9 products"
+grep -qP '^zuvform\t[1-9][0-9]*\t1\t[-0-9,]+\tOrders$' "$work/tree" &&
+  echo "ok: the orders window is captioned Orders" || fail "the orders window's caption is not Orders"
+check_headers Orders Line:5 Prod:6 Product:7 Qty:8 Price:9 Amount:10 Order:11
 DISPLAY=$display import -window root "$artifacts/sample_mdi_orders.png"
 
 # Orders > Invoice from the orders screen: order 1001's invoice, one page.
