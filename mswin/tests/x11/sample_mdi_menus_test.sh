@@ -8,8 +8,10 @@
 # Orders > Invoice opens the report viewer on that order's invoice alone.
 # Both windows are captioned with their screen's title, and their column
 # headers stand over their columns (each a text of its own at the column).
-# Screenshots go to ARTIFACT-DIR (sample_mdi_alt_down.png,
-# sample_mdi_click.png, sample_mdi_orders.png, sample_mdi_invoice.png).
+# The main screen, captioned with its title, lies inside the maximised
+# frame's client area. Screenshots go to ARTIFACT-DIR (sample_mdi_main.png,
+# sample_mdi_alt_down.png, sample_mdi_click.png, sample_mdi_orders.png,
+# sample_mdi_invoice.png).
 #
 # Usage: sample_mdi_menus_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -28,6 +30,16 @@ if ! wait_for_line '^Static\t0\t1\t[-0-9,]+\tF6 orders  F7 stock grid  F10 menu 
   exit 1
 fi
 mkdir -p "$artifacts"
+# The main screen's window lies inside the frame's client area.
+IFS=, read -r mx my mw mh <<<"$(grep -P '^zuvform\t0\t1\t[-0-9,]+\tformwork sample$' "$work/tree" | head -1 | cut -f4)"
+IFS=, read -r cx cy cw ch <<<"$(grep -P '^MDIClient\t' "$work/tree" | head -1 | cut -f4)"
+if [ -n "$mx" ] && [ "$mx" -ge "$cx" ] && [ "$my" -ge "$cy" ] && [ $((mx + mw)) -le $((cx + cw)) ] &&
+   [ $((my + mh)) -le $((cy + ch)) ]; then
+  echo "ok: the main screen's window lies inside the frame's client area"
+else
+  fail "the main screen's window at ${mx:-?},${my:-?},${mw:-?},${mh:-?} is not inside the client area $cx,$cy,$cw,$ch"
+fi
+DISPLAY=$display import -window root "$artifacts/sample_mdi_main.png"
 
 menu_open='^#32768\t0\t1\t[-0-9]+,[-0-9]+,[1-9][0-9]*,[1-9][0-9]*\t'
 # Waits until no menu of the bar is open.
