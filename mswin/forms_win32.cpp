@@ -1390,6 +1390,12 @@ int mw_form_resize(void *data, int) {
     return 0;
   }
   r->flags |= MW_FORM_SIZED;
+  // A window that already shows that client area is left as it is: the
+  // size the layer read back (scroll bars taken off) must not shrink it by
+  // a bar's height each time it comes back.
+  RECT now{};
+  GetClientRect(w, &now);
+  if (now.right == q->x && now.bottom == q->y) return 0;
   const unsigned before = g->flags & MW_F_RESIZING;
   g->flags |= MW_F_RESIZING;
   SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);

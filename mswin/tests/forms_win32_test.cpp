@@ -512,6 +512,45 @@ TEST_F(MwForms, ResizingGivesTheClientSizeAsked) {
   EXPECT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, nullptr), -2);
 }
 
+// The client size read back, scroll bars taken off, and asked for again
+// (as the layout pass does after each size change) leaves the window as it
+// is, with wide, tall or both kinds of contents: it never shrinks by a bar
+// a round.
+TEST_F(MwForms, TheClientSizeReadBackKeepsTheWindowsSize) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  struct Case {
+    const char *what;
+    int16_t width, height;  // the contents
+  } cases[] = {{"wide", 2000, 10}, {"tall", 10, 2000}, {"wide and tall", 2000, 2000}};
+  for (const Case &c : cases) {
+    pi_geometry_request q{f, 1, 1};
+    mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
+    mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+    SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    q = {f, c.width, c.height};
+    mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
+    mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+    RECT before{};
+    GetWindowRect(w, &before);
+    pi_geometry_request client{f, 0, 0};
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_GET_CSIZE, 0, &client), 0) << c.what;
+    const pi_geometry_request first = client;
+    for (int round = 0; round < 4; ++round) {
+      ASSERT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, &client), 0) << c.what;
+      mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+      ASSERT_EQ(mw_driver_entry(PI_OP_FORM_GET_CSIZE, 0, &client), 0) << c.what;
+    }
+    RECT after{};
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << c.what;
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << c.what;
+    EXPECT_EQ(client.x, first.x) << c.what;
+    EXPECT_EQ(client.y, first.y) << c.what;
+  }
+}
+
 // The frame: its title through the frame-property op, and its Close box,
 // which asks the engine to end (CLAPP) and writes the placement back
 // without destroying the frame.

@@ -209,6 +209,10 @@ extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
   const int frame_w = outer_known ? outer.x - client.x : 0, frame_h = outer_known ? outer.y - client.y : 0;
   int16_t desk[4] = {0, 0, 0, 0};  // width, height, left, top
   drv(PI_OP_DESKTOP_SIZE, pi_form_fits_desktop(form) ? 0 : 1, desk);
+  // A driver that keeps the MDI client's size to itself answers -1: that
+  // axis has no known desktop, so nothing is clamped or pulled inside on it
+  // (the driver bounds the window by its client).
+  const bool desk_w = desk[0] > 0, desk_h = desk[1] > 0;
 
   const int first_col = pi_screen_inquire(s, SC_VOCOLM), last_col = pi_screen_inquire(s, SC_ECOLM);
   const int first_line = pi_screen_inquire(s, SC_VOLINE), last_line = pi_screen_inquire(s, SC_ELINE);
@@ -217,7 +221,7 @@ extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
   const bool extent_changed =
       last_col - first_col != v.last_column - v.first_column || last_line - first_line != v.last_line - v.first_line;
   const bool misfit = !entry->had_window && !managed &&
-                      (client.x + frame_w > desk[0] || client.y + frame_h > desk[1]);
+                      ((desk_w && client.x + frame_w > desk[0]) || (desk_h && client.y + frame_h > desk[1]));
   bool clamped = false;
   if (extent_changed || misfit) {
     // A form whose area size is not known yet (not laid out) keeps the
@@ -227,8 +231,8 @@ extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
     int height = (last_line - first_line + 1) * ch;
     if (stored.y > 0 && (height > stored.y || last_line - first_line + 1 >= nline)) height = stored.y;
     if (!entry->had_window && !managed) {
-      if (width + frame_w >= desk[0]) width = desk[0] - frame_w, clamped = true;
-      if (height + frame_h >= desk[1]) height = desk[1] - frame_h, clamped = true;
+      if (desk_w && width + frame_w >= desk[0]) width = desk[0] - frame_w, clamped = true;
+      if (desk_h && height + frame_h >= desk[1]) height = desk[1] - frame_h, clamped = true;
     }
     if (width != client.x || height != client.y || !entry->had_window) {
       pi_form_set_window_size(form, width, height);
@@ -249,15 +253,15 @@ extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
   }
   const int left = desk[2], top = desk[3];
   if (entry->centre) {
-    x = (desk[0] - client.x) / 2;
-    y = (desk[1] - client.y) / 2;
+    if (desk_w) x = (desk[0] - client.x) / 2;
+    if (desk_h) y = (desk[1] - client.y) / 2;
   } else if (entry->had_window) {
     // At least 100 units of the window stay on the desktop.
-    x = std::max(std::min(x, desk[0] - 100), 100 - client.x - frame_w);
-    y = std::max(std::min(y, desk[1] - 100), 100 - client.y - frame_h);
+    if (desk_w) x = std::max(std::min(x, desk[0] - 100), 100 - client.x - frame_w);
+    if (desk_h) y = std::max(std::min(y, desk[1] - 100), 100 - client.y - frame_h);
   } else {
-    if (x + client.x + frame_w > left + desk[0]) x = left + desk[0] - client.x - frame_w;
-    if (y + client.y + frame_h > top + desk[1]) y = top + desk[1] - client.y - frame_h;
+    if (desk_w && x + client.x + frame_w > left + desk[0]) x = left + desk[0] - client.x - frame_w;
+    if (desk_h && y + client.y + frame_h > top + desk[1]) y = top + desk[1] - client.y - frame_h;
   }
   x = std::max(x, left);
   y = std::max(y, top);
@@ -278,7 +282,7 @@ extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
     pi_form_reapply_size(form);
   }
   if (before.x != x || before.y != y) pi_form_sync_viewport(form);
-  if (managed && (desk[0] < client.x || desk[1] < client.y)) {
+  if (managed && ((desk_w && desk[0] < client.x) || (desk_h && desk[1] < client.y))) {
     const int last = last_col < 3 ? 0 : last_col - 2;
     pi_screen_set_columns(s, first_col, last);
   } else if (clamped && !managed) {

@@ -246,6 +246,44 @@ TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
   desktop[2] = desktop[3] = 0;
 }
 
+// A driver that keeps the MDI client's size to itself answers -1 for the
+// desktop: a new window keeps the size of its viewport and its place, never
+// a size of the desktop less its frame (a negative one).
+TEST_F(WindowGeometryTest, AnUnknownDesktopNeitherShrinksNorMovesANewWindow) {
+  std::vector<pi_geometry_request> resizes;
+  spy().actions[PI_OP_FORM_RESIZE] = [&resizes](int, void *data) {
+    resizes.push_back(*static_cast<pi_geometry_request *>(data));
+    return 0;
+  };
+  struct Case {
+    const char *name;
+    int16_t width, height;
+  } cases[] = {
+      {"no desktop across or down", -1, -1},
+      {"none across", -1, 800},
+      {"none down", 1000, -1},
+  };
+  for (const Case &c : cases) {
+    resizes.clear();
+    moves.clear();
+    desktop[0] = c.width;
+    desktop[1] = c.height;
+    form->requested_x = 300;
+    form->requested_y = 200;
+    pi_geometry_entry e = entry(0, 0);
+    ASSERT_EQ(pi_window_geometry(form, &e), 0) << c.name;
+    for (const pi_geometry_request &q : resizes) {
+      EXPECT_GT(q.x, 0) << c.name;
+      EXPECT_GT(q.y, 0) << c.name;
+    }
+    ASSERT_EQ(moves.size(), 1u) << c.name;
+    EXPECT_EQ(moves[0].x, 300) << c.name;
+    EXPECT_EQ(moves[0].y, 200) << c.name;
+  }
+  desktop[0] = 1000;
+  desktop[1] = 800;
+}
+
 TEST_F(WindowGeometryTest, ScrollsToWholeCellsOfTheViewport) {
   // Column 4 of n starts at 37 units of the stored width, which is 32 in
   // whole cells of 8.

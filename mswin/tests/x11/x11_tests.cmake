@@ -64,6 +64,14 @@ fw_x11_sample_test(SampleHelpKeys sample_help_keys_test)
 # The sample's chart screen: the chart library's picture in its window.
 fw_x11_sample_test(ChartShot chart_shot_test)
 
+# The sample's invoices in the report viewer: its first size inside the
+# frame, Actual size and Fit to window in a window that keeps its size.
+fw_x11_sample_test(SampleInvoiceView sample_invoice_view_test)
+
+# The frame's menu bar from the customers and orders screens, opened as MDI
+# windows with the settings shipped beside the program.
+fw_x11_sample_test(SampleMdiMenus sample_mdi_menus_test)
+
 
 # A click on a test screen's push button runs its control string.
 fw_library(TARGET fw_buttons_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/buttons_x11.lib
