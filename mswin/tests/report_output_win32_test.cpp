@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/os/os.h"
@@ -26,6 +27,7 @@
 #include "report/output/gui_services.h"
 #include "report/output/output_object.h"
 #include "report/output/pixmap.h"
+#include "report/output/webdata.h"
 #include "screen/fonts.h"
 
 namespace fwreport {
@@ -722,6 +724,73 @@ TEST_F(WindowsPrinterTest, EachEndedPageReplacesTheClipboardsPicture) {
   const std::string last = clipboard_text();
   EXPECT_NE(last.find("Third page"), std::string::npos);
   EXPECT_EQ(last.find("Second page"), std::string::npos);
+}
+
+// The colour records of the clipboard's metafile: each text or background
+// colour set, as a COLORREF, in order.
+std::vector<std::pair<int, uint32_t>> colour_records(const std::vector<char> &bits) {
+  std::vector<std::pair<int, uint32_t>> out;
+  auto word = [&bits](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bits[at]) |
+                                 static_cast<unsigned char>(bits[at + 1]) << 8);
+  };
+  for (size_t at = 18; at + 6 <= bits.size();) {  // after the 18-byte header
+    const size_t words = word(at) | word(at + 2) << 16;
+    const int function = static_cast<int>(word(at + 4));
+    if (words < 3 || at + words * 2 > bits.size()) break;
+    if ((function == META_SETTEXTCOLOR || function == META_SETBKCOLOR) && words >= 5)
+      out.emplace_back(function, word(at + 6) | word(at + 8) << 16);
+    at += words * 2;
+  }
+  return out;
+}
+
+// A text's web colours: a foreground other than black becomes the text
+// colour, a background other than white the background colour, each put
+// back after the text; "nocolor" sets none.
+TEST_F(WindowsPrinterTest, TextsTakeTheirWebColoursAndPutThemBack) {
+  struct Colours {
+    unsigned char fg[4], bg[4];
+  };
+  struct Case {
+    const char *options;
+    Colours colours;
+    std::vector<std::pair<int, uint32_t>> want;
+  } cases[] = {
+      {"", {{255, 0, 0, 1}, {0, 0, 255, 1}},
+       {{META_SETTEXTCOLOR, 0x0000FF}, {META_SETBKCOLOR, 0xFF0000}, {META_SETTEXTCOLOR, 0},
+        {META_SETBKCOLOR, 0xFFFFFF}}},
+      {"", {{0, 0, 0, 1}, {255, 255, 255, 1}}, {}},
+      {"", {{0, 128, 0, 1}, {0, 0, 255, 0}}, {{META_SETTEXTCOLOR, 0x008000}, {META_SETTEXTCOLOR, 0}}},
+      {"", {{0, 128, 0, 0}, {1, 2, 3, 1}}, {{META_SETBKCOLOR, 0x030201}, {META_SETBKCOLOR, 0xFFFFFF}}},
+      {"nocolor", {{255, 0, 0, 1}, {0, 0, 255, 1}}, {}},
+  };
+  for (const Case &c : cases) {
+    const rw_handle d = open(std::string("driver=clipboard paper_size='8.5 x 11 in' ") + c.options);
+    ASSERT_NE(d, 0) << shown_text();
+    {
+      TestLine l;
+      rwd_output_object *coloured = l.text(1, 10, "Coloured");
+      auto *w = new rwd_webdata;
+      std::memcpy(w->foreground, c.colours.fg, 4);
+      std::memcpy(w->background, c.colours.bg, 4);
+      coloured->webdata = w;
+      l.text(20, 10, "Plain");
+      ASSERT_EQ(end(d, l), 0);
+    }
+    rwd_device_close(d);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE h = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_NE(h, nullptr);
+    auto *pict = static_cast<METAFILEPICT *>(GlobalLock(h));
+    ASSERT_NE(pict, nullptr);
+    std::vector<char> bits(GetMetaFileBitsEx(pict->hMF, 0, nullptr));
+    GetMetaFileBitsEx(pict->hMF, static_cast<UINT>(bits.size()), bits.data());
+    GlobalUnlock(h);
+    CloseClipboard();
+    EXPECT_EQ(colour_records(bits), c.want) << c.options << " " << int(c.colours.fg[1]);
+    EXPECT_NE(std::string(bits.begin(), bits.end()).find("Plain"), std::string::npos);
+  }
 }
 
 TEST_F(WindowsPrinterTest, ThreePagesLeaveTheLastOnTheClipboard) {
