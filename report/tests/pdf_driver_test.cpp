@@ -703,6 +703,28 @@ TEST_F(PdfTest, APageThatCannotBeAddedStopsTheReport) {
   rwd_device_close(d);
 }
 
+// Preparing a document: a library that cannot prepare one fails the open
+// with message 1; one that makes no document fails it without a message.
+TEST_F(PdfTest, ALibraryThatCannotPrepareADocumentFailsTheOpen) {
+  struct Case {
+    int fail;
+    size_t memory_messages;
+  } cases[] = {{RWD_PDF_PREPARE, 1}, {RWD_PDF_NEW_DOCUMENT, 0}};
+  for (const Case &c : cases) {
+    shown().clear();
+    rw_error_reset();
+    g_fail_op = c.fail;
+    const rw_handle d = open("overwrite output=" + out("prepare.pdf"));
+    g_fail_op = -1;
+    EXPECT_EQ(d, 0) << c.fail;
+    EXPECT_EQ(shown_with("Insufficient memory available."), c.memory_messages) << c.fail << ": " << all_shown();
+    if (!c.memory_messages) {
+      EXPECT_TRUE(shown().empty()) << all_shown();
+    }
+    if (d) rwd_device_close(d);
+  }
+}
+
 TEST_F(PdfTest, ALibraryErrorFailsTheCloseWithItsNumbers) {
   const std::string file = out("error.pdf");
   const rw_handle d = open("output=" + file);
