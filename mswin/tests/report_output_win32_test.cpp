@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/os/os.h"
@@ -26,6 +27,7 @@
 #include "report/output/gui_services.h"
 #include "report/output/output_object.h"
 #include "report/output/pixmap.h"
+#include "report/output/webdata.h"
 #include "screen/fonts.h"
 
 namespace fwreport {
@@ -604,6 +606,191 @@ TEST_F(WindowsPrinterTest, ANestedReportPrintsInItsParentsDocument) {
   EXPECT_NE(ps.find("%%Title: Quorvex Report Output"), std::string::npos);
   EXPECT_EQ(count("%%Page: "), 3u);
   EXPECT_NE(ps.find("%%Pages: 3"), std::string::npos);
+}
+
+// Request 10 with "take the default printer": no dialog, the driver named,
+// the printer's blocks become the request's selection, the page range is
+// capped and marked as all pages, the paper and orientation read back from
+// the device mode. A device given the selection prints on a private copy of
+// its device mode to the output file; a release frees the selection.
+TEST_F(WindowsPrinterTest, TheDefaultPrinterRequestGivesASelectionToPrintWith) {
+  rwd_print_request r{};
+  r.flags = RWD_PR_PRINT | RWD_PR_DEFAULT;
+  r.page_count = 5;
+  r.from_page = 9;
+  r.to_page = 2;
+  r.orientation = 7;
+  r.duplex = 9;
+  ASSERT_EQ(services(RW_WS_PRINT_DIALOG, 0, &r), 1);
+  ASSERT_NE(r.driver, nullptr);
+  EXPECT_STREQ(r.driver, "windows");
+  ASSERT_NE(r.selection, nullptr);
+  ASSERT_NE(r.selection->devmode, nullptr);
+  ASSERT_NE(r.selection->devnames, nullptr);
+  EXPECT_EQ(r.from_page, 5) << "capped at the page count";
+  EXPECT_EQ(r.to_page, 5) << "not above the first page: the first page";
+  EXPECT_NE(r.flags & RWD_PR_ALL_PAGES, 0);
+  EXPECT_EQ(r.flags & RWD_PR_TO_FILE, 0);
+  {
+    auto *dm = static_cast<DEVMODEA *>(GlobalLock(r.selection->devmode));
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(r.orientation, dm->dmOrientation == DMORIENT_LANDSCAPE ? 1 : 0);
+    char *paper = nullptr;
+    int orientation = -1, duplex = -1;
+    rwd_devmode_read(dm, &paper, &orientation, &duplex);
+    ASSERT_NE(r.paper, nullptr);
+    EXPECT_STREQ(r.paper, paper);
+    rw_free(paper);
+    GlobalUnlock(r.selection->devmode);
+  }
+  rwd_page_setup wanted{0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, nullptr, nullptr};
+  EXPECT_EQ(rwd_page_setup_parse(&wanted, -1, -1, r.paper, nullptr, nullptr, nullptr, nullptr), 0) << r.paper;
+  rwd_page_setup_to_twips(&wanted, 1, 1);
+
+  const std::string file = slashed(dir_ / "chosen.ps");
+  rwd_page_setup unset{0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, nullptr, nullptr};
+  const rw_handle d = rwd_device_create("windows", file.c_str(), nullptr, 0, &unset, r.selection, nullptr);
+  ASSERT_NE(d, 0) << shown_text();
+  rwd_gdi_context *c = nullptr;
+  rwd_device_attr(d, RWD_A_DRIVER_DATA, &c);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->selection, r.selection);
+  ASSERT_NE(c->devmode, nullptr);
+  EXPECT_NE(c->devmode, r.selection->devmode) << "a private copy";
+  EXPECT_EQ(GlobalSize(c->devmode), GlobalSize(r.selection->devmode));
+  EXPECT_STREQ(c->doc_output, file.c_str());
+  EXPECT_EQ(setup(d)->width, wanted.width) << "the paper of the printer";
+  EXPECT_EQ(setup(d)->height, wanted.height);
+  EXPECT_EQ(setup(d)->top, 360) << "a quarter inch";
+  {
+    TestLine l;
+    l.text(2, 20, "Chosen printer");
+    l.piece(2, 20, RWD_LINE_HORIZONTAL);
+    ASSERT_EQ(end(d, l), 0);
+  }
+  rwd_device_close(d);
+  const std::string ps = fw::test::slurp(file);
+  ASSERT_EQ(ps.rfind("%!PS-Adobe", 0), 0u) << ps.substr(0, 100);
+  EXPECT_NE(ps.find("%%Pages: 1"), std::string::npos);
+
+  r.flags = RWD_PR_RELEASE;
+  EXPECT_EQ(services(RW_WS_PRINT_DIALOG, 0, &r), 0);
+  EXPECT_EQ(r.selection, nullptr);
+  EXPECT_EQ(services(RW_WS_PRINT_DIALOG, 0, &r), 0) << "nothing left to release";
+  rw_free(r.driver);
+  rw_free(r.paper);
+}
+
+// The page that ends goes on the clipboard at once, in place of the one
+// before; after the report the last page is there.
+TEST_F(WindowsPrinterTest, EachEndedPageReplacesTheClipboardsPicture) {
+  auto clipboard_text = []() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return std::string("(not open)");
+    if (HANDLE h = GetClipboardData(CF_METAFILEPICT)) {
+      if (auto *pict = static_cast<METAFILEPICT *>(GlobalLock(h))) {
+        const UINT size = GetMetaFileBitsEx(pict->hMF, 0, nullptr);
+        std::vector<char> bits(size);
+        GetMetaFileBitsEx(pict->hMF, size, bits.data());
+        text.assign(bits.begin(), bits.end());
+        GlobalUnlock(h);
+      }
+    }
+    CloseClipboard();
+    return text;
+  };
+  const rw_handle d = open("driver=clipboard paper_size='8.5 x 11 in'");
+  ASSERT_NE(d, 0) << shown_text();
+  const char *pages[] = {"First page", "Second page", "Third page"};
+  for (int page = 0; page < 3; ++page) {
+    TestLine l;
+    l.text(1, 20, pages[page]);
+    ASSERT_EQ(end(d, l), 0);
+    // The break is made when the next page's first line comes: the page
+    // before is on the clipboard then, and only it.
+    if (page > 0) {
+      const std::string now = clipboard_text();
+      EXPECT_NE(now.find(pages[page - 1]), std::string::npos) << page;
+      EXPECT_EQ(now.find(pages[page]), std::string::npos) << page;
+      if (page > 1) {
+        EXPECT_EQ(now.find(pages[page - 2]), std::string::npos) << page;
+      }
+    }
+    if (page < 2) {
+      ASSERT_EQ(rwd_device_new_page(d), 0);
+    }
+  }
+  rwd_device_close(d);
+  const std::string last = clipboard_text();
+  EXPECT_NE(last.find("Third page"), std::string::npos);
+  EXPECT_EQ(last.find("Second page"), std::string::npos);
+}
+
+// The colour records of the clipboard's metafile: each text or background
+// colour set, as a COLORREF, in order.
+std::vector<std::pair<int, uint32_t>> colour_records(const std::vector<char> &bits) {
+  std::vector<std::pair<int, uint32_t>> out;
+  auto word = [&bits](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bits[at]) |
+                                 static_cast<unsigned char>(bits[at + 1]) << 8);
+  };
+  for (size_t at = 18; at + 6 <= bits.size();) {  // after the 18-byte header
+    const size_t words = word(at) | word(at + 2) << 16;
+    const int function = static_cast<int>(word(at + 4));
+    if (words < 3 || at + words * 2 > bits.size()) break;
+    if ((function == META_SETTEXTCOLOR || function == META_SETBKCOLOR) && words >= 5)
+      out.emplace_back(function, word(at + 6) | word(at + 8) << 16);
+    at += words * 2;
+  }
+  return out;
+}
+
+// A text's web colours: a foreground other than black becomes the text
+// colour, a background other than white the background colour, each put
+// back after the text; "nocolor" sets none.
+TEST_F(WindowsPrinterTest, TextsTakeTheirWebColoursAndPutThemBack) {
+  struct Colours {
+    unsigned char fg[4], bg[4];
+  };
+  struct Case {
+    const char *options;
+    Colours colours;
+    std::vector<std::pair<int, uint32_t>> want;
+  } cases[] = {
+      {"", {{255, 0, 0, 1}, {0, 0, 255, 1}},
+       {{META_SETTEXTCOLOR, 0x0000FF}, {META_SETBKCOLOR, 0xFF0000}, {META_SETTEXTCOLOR, 0},
+        {META_SETBKCOLOR, 0xFFFFFF}}},
+      {"", {{0, 0, 0, 1}, {255, 255, 255, 1}}, {}},
+      {"", {{0, 128, 0, 1}, {0, 0, 255, 0}}, {{META_SETTEXTCOLOR, 0x008000}, {META_SETTEXTCOLOR, 0}}},
+      {"", {{0, 128, 0, 0}, {1, 2, 3, 1}}, {{META_SETBKCOLOR, 0x030201}, {META_SETBKCOLOR, 0xFFFFFF}}},
+      {"nocolor", {{255, 0, 0, 1}, {0, 0, 255, 1}}, {}},
+  };
+  for (const Case &c : cases) {
+    const rw_handle d = open(std::string("driver=clipboard paper_size='8.5 x 11 in' ") + c.options);
+    ASSERT_NE(d, 0) << shown_text();
+    {
+      TestLine l;
+      rwd_output_object *coloured = l.text(1, 10, "Coloured");
+      auto *w = new rwd_webdata;
+      std::memcpy(w->foreground, c.colours.fg, 4);
+      std::memcpy(w->background, c.colours.bg, 4);
+      coloured->webdata = w;
+      l.text(20, 10, "Plain");
+      ASSERT_EQ(end(d, l), 0);
+    }
+    rwd_device_close(d);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE h = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_NE(h, nullptr);
+    auto *pict = static_cast<METAFILEPICT *>(GlobalLock(h));
+    ASSERT_NE(pict, nullptr);
+    std::vector<char> bits(GetMetaFileBitsEx(pict->hMF, 0, nullptr));
+    GetMetaFileBitsEx(pict->hMF, static_cast<UINT>(bits.size()), bits.data());
+    GlobalUnlock(h);
+    CloseClipboard();
+    EXPECT_EQ(colour_records(bits), c.want) << c.options << " " << int(c.colours.fg[1]);
+    EXPECT_NE(std::string(bits.begin(), bits.end()).find("Plain"), std::string::npos);
+  }
 }
 
 TEST_F(WindowsPrinterTest, ThreePagesLeaveTheLastOnTheClipboard) {

@@ -4,6 +4,7 @@
 // the offsets noted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -51,6 +52,15 @@ struct rwd_pdf_block {
   unsigned char unused;            // 167
   int colour_flag;                 // 168: 1: operation 25 uses the text colour
 };
+
+// Where pointers are 4 bytes the block is the library's record exactly.
+static_assert(sizeof(void *) != 4 || (sizeof(rwd_pdf_block) == 172 && offsetof(rwd_pdf_block, length) == 48 &&
+                                      offsetof(rwd_pdf_block, x) == 88 && offsetof(rwd_pdf_block, image) == 104 &&
+                                      offsetof(rwd_pdf_block, path_x) == 132 &&
+                                      offsetof(rwd_pdf_block, underline_position) == 156 &&
+                                      offsetof(rwd_pdf_block, text_colour) == 164 &&
+                                      offsetof(rwd_pdf_block, colour_flag) == 168),
+              "the PDF library's parameter block has moved");
 
 // Operations of rw_pdf_hook(block, operation).
 enum {

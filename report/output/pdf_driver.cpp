@@ -361,22 +361,30 @@ namespace {
 
 // ---- Close ---------------------------------------------------------------
 
-void copy_out(rwd_pdf_context *c) {
-  if (!c->block.length || !c->stream) return;
+// Copies the finished document to the stream; the library's result when it
+// could not deliver a part (the document is cut), else 0. A failed write
+// shows in the stream's error flag.
+int copy_out(rwd_pdf_context *c) {
+  if (!c->block.length || !c->stream) return 0;
   std::rewind(c->stream);
   auto *buffer = static_cast<unsigned char *>(rw_malloc(kCopyPart));
-  if (!buffer) return;
+  if (!buffer) return 0;
+  int failed = 0;
   for (;;) {
     c->block.buffer = buffer;
     c->block.length = static_cast<int>(kCopyPart);
     const int r = call(c, RWD_PDF_READ);
-    if (r != 0 && r != RWD_PDF_READ_LAST) break;
+    if (r != 0 && r != RWD_PDF_READ_LAST) {
+      failed = r;
+      break;
+    }
     const size_t n = c->block.length > 0 ? static_cast<size_t>(c->block.length) : 0;
     if (n && std::fwrite(buffer, 1, n, c->stream) != n) break;
     if (r == RWD_PDF_READ_LAST) break;
   }
   c->block.buffer = nullptr;
   rw_free(buffer);
+  return failed;
 }
 
 }  // namespace
@@ -772,8 +780,11 @@ int rwd_pdf_close(rw_handle device, rwd_driver_context *dc) {
   c->block.information_text = nullptr;
   rwd_pdf_creation_date(std::time(nullptr), c->block.creation_date);
   call(c, RWD_PDF_CREATION_DATE);
-  copy_out(c);
+  const int copy_failed = copy_out(c);
   call(c, RWD_PDF_FREE);
+  // A part the library could not hand out is reported by its number, as
+  // the errors it reports itself are.
+  if (copy_failed && !c->first_error) c->first_error = static_cast<uint32_t>(copy_failed);
   if (c->first_error) {
     char text[96];
     if (c->first_error_detail)

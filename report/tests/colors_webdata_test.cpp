@@ -2,6 +2,7 @@
 // data records of widgets and pages, with their written form.
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,40 @@ TEST_F(WebDataTest, ForegroundOnlyGivesARecordWithoutPairs) {
   rwd_webdata_free(d);
 }
 
+// Colours by name come from the colour file's named colours, resolved at
+// start-up; a name the file lacks gives no colour.
+TEST_F(WebDataTest, ColoursByNameComeFromTheNamedColours) {
+  struct Restore {
+    ~Restore() {
+      fw::screen::tables().names.clear();
+      fw::report::colors_reset();
+    }
+  } restore;
+  std::vector<color_name_entry> named = {{0x0000, "orange", "#ff8000"}, {0x0000, "sea", "0 / 128 / 255"}};
+  fw::screen::tables().names = named;
+  rwd_colors_init();
+  obj_display_text *t = screen_->texts;
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(sm_prop_set_int(id(t), PR_FG_COLOR_TYPE, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id(t), PR_BG_COLOR_TYPE, 1), 0);
+  ASSERT_EQ(sm_prop_set_str(id(t), PR_FG_COLOR_NAME, "orange"), 0);
+  ASSERT_EQ(sm_prop_set_str(id(t), PR_BG_COLOR_NAME, "sea"), 0);
+  rwd_webdata *d = web(t);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(rgb(d->foreground), (std::vector<int>{255, 128, 0, 1}));
+  EXPECT_EQ(rgb(d->background), (std::vector<int>{0, 128, 255, 1}));
+  rwd_webdata_free(d);
+  // The row gone: the name no longer resolves, and the colour is stored as
+  // four zero bytes.
+  fw::screen::tables().names = {named[1]};
+  rwd_colors_init();
+  d = web(t);
+  ASSERT_NE(d, nullptr) << "the background still makes a record";
+  EXPECT_EQ(rgb(d->foreground), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(rgb(d->background), (std::vector<int>{0, 128, 255, 1}));
+  rwd_webdata_free(d);
+}
+
 TEST_F(WebDataTest, ChartBoxesGetTheirSizesAndOtherBoxesNothing) {
   obj_box *chart = nullptr, *plain = nullptr;
   for (obj_box *b = screen_->boxes; b; b = b->next) (b->bflags & BF_GRAPH ? chart : plain) = b;
@@ -301,6 +336,64 @@ TEST(WebDataRecord, WrittenItemsComeBackInOrder) {
   EXPECT_TRUE(back->pairs.empty());
   EXPECT_EQ(back->foreground[3], 1);
   rwd_webdata_free(back);
+}
+
+// Texts at the 16-bit length of an item: 65535 bytes go whole; a longer
+// one is cut to that and the items after it still read right.
+TEST(WebDataRecord, ItemsAtTheLengthBound) {
+  for (size_t n : {size_t{65534}, size_t{65535}, size_t{65536}, size_t{65537}}) {
+    rwd_webdata d;
+    d.pairs = {{PR_ON_CLICK, std::string(n, 'c')}, {PR_DEFAULT_LINK, "a.html"}};
+    d.texts = {std::string(n, 's'), "tail"};
+    const std::vector<uint8_t> bytes = fw::report::webdata_bytes(d);
+    const size_t kept = n < 65535 ? n : 65535;
+    EXPECT_EQ(bytes.size(), 4 * 4 + 2 * kept + 6 + 4) << n;
+    rwd_webdata *back = rwd_webdata_read(bytes.data(), bytes.size());
+    ASSERT_NE(back, nullptr) << n;
+    ASSERT_EQ(back->pairs.size(), 2u) << n;
+    EXPECT_EQ(back->pairs[0].second, std::string(kept, 'c')) << n;
+    EXPECT_EQ(back->pairs[1], (std::pair<int, std::string>{PR_DEFAULT_LINK, "a.html"})) << n;
+    EXPECT_EQ(back->texts, (std::vector<std::string>{std::string(kept, 's'), "tail"})) << n;
+    rwd_webdata_free(back);
+  }
+}
+
+// Random records come back as they were written: the colours when either
+// is set, the pairs and the texts in their order (seeded; a plain model).
+TEST(WebDataRecord, RandomRecordsRoundTrip) {
+  std::mt19937 random(117);
+  auto text = [&random](size_t most) {
+    std::string t(std::uniform_int_distribution<size_t>(0, most)(random), '\0');
+    for (char &ch : t) ch = static_cast<char>(random());
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    rwd_webdata d;
+    for (int i = std::uniform_int_distribution<int>(0, 4)(random); i > 0; --i) {
+      int id = std::uniform_int_distribution<int>(0, 0xFFFF)(random);
+      if (id == RWD_WEB_COLORS_ITEM || id == PR_JAVASCRIPT) id = PR_ON_CLICK;
+      d.pairs.emplace_back(id, text(40));
+    }
+    for (int i = std::uniform_int_distribution<int>(0, 3)(random); i > 0; --i) d.texts.push_back(text(40));
+    const int colours = std::uniform_int_distribution<int>(0, 3)(random);
+    for (int i = 0; i < 3; ++i) {
+      d.foreground[i] = static_cast<unsigned char>(random());
+      d.background[i] = static_cast<unsigned char>(random());
+    }
+    d.foreground[3] = colours & 1;
+    d.background[3] = (colours >> 1) & 1;
+    const std::vector<uint8_t> bytes = fw::report::webdata_bytes(d);
+    rwd_webdata *back = rwd_webdata_read(bytes.data(), bytes.size());
+    const bool kept = !d.pairs.empty() || !d.texts.empty() || colours;
+    ASSERT_EQ(back != nullptr, kept) << round;
+    if (!back) continue;
+    EXPECT_EQ(back->pairs, d.pairs) << round;
+    EXPECT_EQ(back->texts, d.texts) << round;
+    const std::vector<int> none{0, 0, 0, 0};
+    EXPECT_EQ(rgb(back->foreground), colours ? rgb(d.foreground) : none) << round;
+    EXPECT_EQ(rgb(back->background), colours ? rgb(d.background) : none) << round;
+    rwd_webdata_free(back);
+  }
 }
 
 }  // namespace

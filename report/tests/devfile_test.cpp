@@ -1,6 +1,9 @@
 // Capability files: every entry applied to the device, the version and
 // damaged files refused, and the font set's escape sequences.
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/output/devcap_codes.h"
 #include "report/output/fontset.h"
@@ -133,6 +136,112 @@ TEST_F(DevfileTest, ANameWithAnotherExtensionIsFoundAsBin) {
   rwd_device_close(d);
 }
 
+// A driver with a settings record of its own ("set"): what reaches the
+// record, and how many records it made and freed.
+struct SetRecord {
+  rwd_settings head;
+};
+struct SettingsLog {
+  std::vector<std::pair<int, int>> values;  // {index, value}
+  int made = 0, freed = 0;
+};
+SettingsLog &settings_log() {
+  static SettingsLog log;
+  return log;
+}
+int settings_driver(int device, int code, void *argument) {
+  switch (code) {
+    case RWD_MSG_SETTINGS_NEW: {
+      auto *r = static_cast<SetRecord *>(rw_malloc(sizeof(SetRecord)));
+      r->head.size = sizeof(SetRecord);
+      r->head.driver = rw_strndup("set", -1);
+      *static_cast<rwd_settings **>(argument) = &r->head;
+      ++settings_log().made;
+      return 0;
+    }
+    case RWD_MSG_SETTINGS_SET: {
+      const auto *v = static_cast<const rwd_settings_value *>(argument);
+      settings_log().values.emplace_back(v->index, v->value);
+      return 0;
+    }
+    case RWD_MSG_SETTINGS_FREE: ++settings_log().freed; return 0;
+    default: return recording_driver(device, code, argument);
+  }
+}
+
+// Codes 6, 8 and 9 set values of the device's settings record; code 21 gives
+// the device another driver, whose default record replaces one made for a
+// different driver only.
+TEST_F(DevfileTest, SettingsValuesAndTheDriverEntry) {
+  rwd_driver_register("set", settings_driver);
+  rwd_driver_register("rec2", recording_driver);
+  struct Case {
+    const char *entries;
+    std::vector<std::pair<int, int>> values;
+    int made, freed;
+    const char *record_driver;  // of the record after loading; null: none
+    rwd_handler handler;
+  } cases[] = {
+      {"feed_lines 4\nfixed_length 7\nvar_length 9\n", {{0, 4}, {1, 1}, {1, 0}}, 0, 0, "set", recording_driver},
+      {"feed_lines 4\ndriver \"set\"\nfeed_lines 5\n", {{0, 4}, {0, 5}}, 0, 0, "set", settings_driver},
+      {"feed_lines 4\ndriver \"rec2\"\nfeed_lines 5\n", {{0, 4}}, 0, 1, nullptr, recording_driver},
+  };
+  for (const Case &c : cases) {
+    settings_log() = {};
+    rwd_page_setup p{};
+    p.orientation = p.duplex = -1;
+    p.settings = rwd_settings_new("set");
+    ASSERT_NE(p.settings, nullptr);
+    settings_log().made = 0;
+    // A driver given to the creation would win over the file's.
+    const bool names_driver = std::string(c.entries).find("driver") != std::string::npos;
+    const rw_handle d = rwd_device_create(names_driver ? nullptr : "rec", nullptr, nullptr, 0, &p, nullptr,
+                                          devfile("set.bin", c.entries).c_str());
+    ASSERT_NE(d, 0) << c.entries;
+    EXPECT_EQ(settings_log().values, c.values) << c.entries;
+    EXPECT_EQ(settings_log().made, c.made) << c.entries;
+    EXPECT_EQ(settings_log().freed, c.freed) << c.entries;
+    const rwd_settings *now = setup(d).settings;
+    EXPECT_EQ(now && now->driver ? std::string(now->driver) : "(none)",
+              c.record_driver ? c.record_driver : "(none)")
+        << c.entries;
+    EXPECT_EQ(fw::report::device_of(d)->handler, c.handler) << c.entries;
+    rwd_device_close(d);
+  }
+  // Without a record the values go nowhere.
+  settings_log() = {};
+  const rw_handle d = create(devfile("none.bin", "feed_lines 4\nfixed_length 0\n"));
+  ASSERT_NE(d, 0);
+  EXPECT_EQ(setup(d).settings, nullptr);
+  EXPECT_TRUE(settings_log().values.empty());
+  rwd_device_close(d);
+}
+
+// Every box piece lands in its own attribute, in the order of the codes;
+// a later orientation entry wins.
+TEST_F(DevfileTest, BoxPiecesInCodeOrderAndTheLastOrientation) {
+  static const char *const names[] = {"top_right", "top_left", "bottom_right", "bottom_left", "vertical",
+                                      "horizontal"};
+  std::string entries;
+  for (int set = 1; set <= 2; ++set)
+    for (int i = 0; i < 6; ++i)
+      entries += "box" + std::to_string(set) + "_" + names[i] + " \"" + std::string(1, static_cast<char>('a' + i)) +
+                 std::to_string(set) + "\"\n";
+  const rw_handle d = create(devfile("box.bin", entries + "landscape 0\nportrait 0\n"));
+  ASSERT_NE(d, 0);
+  for (int set = 0; set < 2; ++set)
+    for (int i = 0; i < 6; ++i) {
+      const char *v = nullptr;
+      const int id = (set ? RWD_A_BOX2 : RWD_A_BOX1) + i;
+      EXPECT_EQ(rwd_device_attr(d, id, &v), 0);
+      EXPECT_EQ(std::string(v ? v : "(none)"), std::string(1, static_cast<char>('a' + i)) + std::to_string(set + 1))
+          << names[i];
+      EXPECT_EQ(rwd_device_attr(d, id + 12, nullptr), 2) << names[i];  // the length beside it
+    }
+  EXPECT_EQ(rwd_device_attr(d, RWD_A_ORIENTATION, nullptr), SM_RW_PORTRAIT);
+  rwd_device_close(d);
+}
+
 class FontsetTest : public DevfileTest {
  protected:
   std::string seq(rw_handle fs, uint32_t attributes, const char *font = nullptr) {
@@ -182,6 +291,68 @@ TEST_F(FontsetTest, ALaterEntryReplacesAndTheResultStopsAt255) {
   ASSERT_NE(set->named, nullptr);
   EXPECT_EQ(set->named->next, nullptr);  // one entry for the name
   rwd_device_close(d);
+}
+
+// The result holds 255 bytes: sequences that reach it exactly are whole,
+// one byte more is cut, and a cut does not keep the state from following.
+TEST_F(FontsetTest, TheResultIsCutAt255Exactly) {
+  struct Case {
+    int bold, italic;   // lengths of the two sequences
+    size_t want;        // of the bold and italic result
+    size_t italic_kept; // bytes of the italic sequence in it
+  } cases[] = {
+      {254, 0, 254, 0}, {255, 0, 255, 0}, {256, 0, 255, 0},
+      {253, 2, 255, 2}, {254, 2, 255, 1}, {255, 2, 255, 0},
+  };
+  for (const Case &c : cases) {
+    std::string entries = "bold_on \"" + std::string(static_cast<size_t>(c.bold), 'b') + "\"\nbold_off \"-\"\n";
+    if (c.italic) entries += "italic_on \"" + std::string(static_cast<size_t>(c.italic), 'i') + "\"\n";
+    const rw_handle d = create(devfile("cut.bin", entries));
+    ASSERT_NE(d, 0);
+    const rw_handle fs = fw::report::device_of(d)->fontset;
+    const std::string got = seq(fs, 0x01 | 0x04);
+    EXPECT_EQ(got.size(), c.want) << c.bold << "+" << c.italic;
+    EXPECT_EQ(static_cast<size_t>(std::count(got.begin(), got.end(), 'i')), c.italic_kept) << c.bold << "+" << c.italic;
+    EXPECT_EQ(got.find_first_not_of('b'), c.italic_kept ? got.size() - c.italic_kept : std::string::npos);
+    EXPECT_EQ(seq(fs, 0x01 | 0x04), "") << "the state follows what was asked";
+    EXPECT_EQ(seq(fs, 0x04), "-");
+    rwd_device_close(d);
+  }
+}
+
+// Named fonts: each name has one entry, the newest first; its off sequence
+// comes before whatever the next text needs, and a name without an on
+// sequence falls back to the attributes.
+TEST_F(FontsetTest, NamedFontsSwitchOffBeforeTheNextText) {
+  const rw_handle d = create(devfile("named.bin",
+                                     "bold_on \"B+\"\nbold_off \"B-\"\nfont_on \"Roman\" \"R+\"\n"
+                                     "font_off \"Roman\" \"R-\"\nfont_on \"Mono\" \"M+\"\nfont_off \"Bare\" \"X-\"\n"));
+  ASSERT_NE(d, 0);
+  const rw_handle fs = fw::report::device_of(d)->fontset;
+  const auto *set = static_cast<rw_fontset *>(rw_handle_get(RW_H_FONTSET, fs));
+  std::vector<std::string> names;
+  for (const rw_named_font *f = set->named; f; f = f->next) names.emplace_back(f->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bare", "Mono", "Roman"}));
+  EXPECT_EQ(seq(fs, 0, "Roman"), "R+");
+  EXPECT_EQ(seq(fs, 0, "Mono"), "R-M+");
+  EXPECT_EQ(seq(fs, 0x01, "Roman"), "R+") << "a font without an off sequence adds nothing";
+  EXPECT_EQ(seq(fs, 0x01, "Bare"), "R-B+") << "no on sequence: the attributes";
+  EXPECT_EQ(seq(fs, 0x01, "roman"), "") << "names compare exactly";
+  EXPECT_EQ(off(fs), "B-");
+  rwd_device_close(d);
+}
+
+// A sequence cut short by the end of the data keeps what was read.
+TEST_F(FontsetTest, ASequenceCutShortKeepsItsBytes) {
+  const rw_handle fs = rw_fontset_new();
+  ASSERT_NE(fs, 0);
+  const unsigned char cut[] = {0, 5, 0x1b, 'E', '1'};
+  cfile *s = cf_open_memory_data(cut, sizeof cut);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(rw_fontset_read_entry(fs, 104, s), 3);
+  cf_close(s, 0);
+  EXPECT_EQ(seq(fs, 0x10), "\x1b" "E1");
+  rw_fontset_free(fs);
 }
 
 TEST_F(FontsetTest, ASequenceWithoutItsLengthBecomesNoString) {

@@ -3,6 +3,7 @@
 // and qpdf tools make of the documents it writes.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -702,6 +703,28 @@ TEST_F(PdfTest, APageThatCannotBeAddedStopsTheReport) {
   rwd_device_close(d);
 }
 
+// Preparing a document: a library that cannot prepare one fails the open
+// with message 1; one that makes no document fails it without a message.
+TEST_F(PdfTest, ALibraryThatCannotPrepareADocumentFailsTheOpen) {
+  struct Case {
+    int fail;
+    size_t memory_messages;
+  } cases[] = {{RWD_PDF_PREPARE, 1}, {RWD_PDF_NEW_DOCUMENT, 0}};
+  for (const Case &c : cases) {
+    shown().clear();
+    rw_error_reset();
+    g_fail_op = c.fail;
+    const rw_handle d = open("overwrite output=" + out("prepare.pdf"));
+    g_fail_op = -1;
+    EXPECT_EQ(d, 0) << c.fail;
+    EXPECT_EQ(shown_with("Insufficient memory available."), c.memory_messages) << c.fail << ": " << all_shown();
+    if (!c.memory_messages) {
+      EXPECT_TRUE(shown().empty()) << all_shown();
+    }
+    if (d) rwd_device_close(d);
+  }
+}
+
 TEST_F(PdfTest, ALibraryErrorFailsTheCloseWithItsNumbers) {
   const std::string file = out("error.pdf");
   const rw_handle d = open("output=" + file);
@@ -713,6 +736,88 @@ TEST_F(PdfTest, ALibraryErrorFailsTheCloseWithItsNumbers) {
   g_error_op = -1;
   EXPECT_EQ(rwd_device_close(d), 0);  // the device reports; the driver's result is below
   EXPECT_EQ(shown_with("Libharu error no: 4100 detail no: 7"), 1u) << all_shown();
+}
+
+// A library that hands out a document of its own for operation 20: in
+// parts of at most the capacity asked, the last part flagged with it or by
+// an empty call after it; or failing with a number of its own.
+struct Served {
+  std::string document;
+  size_t at = 0;
+  bool last_apart = false;  // the last part comes back with 0, then 4184 and nothing
+  int fail_call = -1;       // this call of operation 20 fails with 4097
+  int reads = 0;
+  size_t largest = 0;
+};
+Served &served() {
+  static Served s;
+  return s;
+}
+int serving_hook(rwd_pdf_block *b, int op) {
+  if (op != RWD_PDF_READ) return recording_hook(b, op);
+  Served &s = served();
+  if (s.reads++ == s.fail_call) return 4097;
+  const size_t room = b->length > 0 ? static_cast<size_t>(b->length) : 0;
+  const size_t n = std::min(room, s.document.size() - s.at);
+  std::memcpy(b->buffer, s.document.data() + s.at, n);
+  s.at += n;
+  s.largest = std::max(s.largest, n);
+  b->length = static_cast<int>(n);
+  if (s.at < s.document.size() || (s.last_apart && n > 0)) return 0;
+  return RWD_PDF_READ_LAST;
+}
+
+// The finished document reaches the file whole, at the sizes around the
+// 32768-byte part and its double, however the library flags its last part.
+TEST_F(PdfTest, TheDocumentIsCopiedWholeAtEveryPartBoundary) {
+  rwd_pdf_set_library(serving_hook);
+  for (size_t size : {size_t{1}, size_t{32767}, size_t{32768}, size_t{32769}, size_t{65535}, size_t{65536},
+                      size_t{65537}})
+    for (bool apart : {false, true}) {
+      served() = {};
+      served().last_apart = apart;
+      for (size_t i = 0; i < size; ++i) served().document.push_back(static_cast<char>('a' + i * 7 % 26));
+      const std::string file = out("served.pdf");
+      const rw_handle d = open("overwrite output=" + file);
+      ASSERT_NE(d, 0) << all_shown();
+      TestLine l;
+      l.text(0, 10, "text");
+      ASSERT_EQ(end(d, l), 0);
+      shown().clear();
+      rwd_device_close(d);
+      EXPECT_TRUE(shown().empty()) << all_shown();
+      const std::string written = slurp(file);
+      EXPECT_EQ(written.size(), size) << size << (apart ? " apart" : "");
+      EXPECT_TRUE(written == served().document) << size << (apart ? " apart" : "");
+      EXPECT_EQ(served().largest, std::min<size_t>(size, 32768)) << size;
+    }
+}
+
+// A part the library cannot deliver fails the close with the library's
+// number, rather than leaving a cut document behind as if it were whole.
+TEST_F(PdfTest, APartTheLibraryCannotDeliverFailsTheClose) {
+  rwd_pdf_set_library(serving_hook);
+  for (int fail : {0, 1}) {
+    served() = {};
+    served().document.assign(70000, 'x');
+    served().fail_call = fail;
+    const std::string file = out("cut.pdf");
+    const rw_handle d = open("overwrite output=" + file);
+    ASSERT_NE(d, 0) << all_shown();
+    TestLine l;
+    l.text(0, 10, "text");
+    ASSERT_EQ(end(d, l), 0);
+    shown().clear();
+    rwd_pdf_context *c = nullptr;
+    rwd_device_attr(d, RWD_A_DRIVER_DATA, &c);
+    ASSERT_NE(c, nullptr);
+    rwd_driver_context *context = &fw::report::device_of(d)->context;
+    EXPECT_EQ(rwd_pdf_driver(d, RWD_MSG_CLOSE, context), -1) << fail;
+    EXPECT_EQ(shown_with("Libharu error no: 4097"), 1u) << all_shown();
+    fw::report::device_of(d)->handler = recording_driver;  // closed already
+    rwd_device_close(d);
+    rw_error_reset();
+  }
 }
 
 TEST_F(PdfTest, MessagesWithoutWorkAnswerZeroAndImageDataOne) {
