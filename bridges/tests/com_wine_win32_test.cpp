@@ -308,6 +308,23 @@ TEST_F(ComWine, AnObjectPutToATextPropertyIsRefusedBeforeTheCall) {
   EXPECT_EQ(get(id, "Text"), "@obj");
 }
 
+// "@obj(n)" as a method argument: the object's interface reaches the
+// component, by value where an interface is declared and by reference in a
+// VARIANT; an id that names no object fails before the call.
+TEST_F(ComWine, ObjectsPassAsMethodArguments) {
+  const std::string sid = std::to_string(server());
+  const int item = std::atoi(get(std::atoi(sid.c_str()), "Item").c_str());
+  ASSERT_GT(item, 0);
+  ASSERT_EQ(sm_com_set_property(item, "Name", "boxed"), 0);
+  const std::string obj = "@obj(" + std::to_string(item) + ")";
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'NameOf', " + obj + ")"), "boxed") << shown();
+  EXPECT_EQ(sm_com_result(), 0);
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'TypeOf', " + obj + ")"), std::to_string(VT_DISPATCH | VT_BYREF));
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'NameOf', @obj(" + std::to_string(item + 1000) + "))"), "<null>");
+  // The object is still the same one afterwards.
+  EXPECT_EQ(get(item, "Name"), "boxed");
+}
+
 TEST_F(ComWine, ExceptionsAndFaultsBecomeTheStatus) {
   int id = server();
   sm_com_onerror("record_handler");
