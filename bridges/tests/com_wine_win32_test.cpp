@@ -393,6 +393,18 @@ TEST_F(ComEvents, HandlersGetTheArgumentsAsEscapedTexts) {
   EXPECT_EQ(events()[0], "on_event `a:b` `5`");  // the escaped colon is not expanded
 }
 
+// A script procedure as handler runs with colon expansion: a colon or a
+// backquote in an argument reaches it as it stands.
+TEST_F(ComEvents, AScriptHandlerGetsTheArgumentsAsTheyStand) {
+  module("proc on_script_event\n  parms text, n\n  global seen\n  seen = text\n  return 0\n", "ev");
+  int id = server();
+  EXPECT_EQ(sm_com_set_handler(id, "Named", "on_script_event"), 0);
+  for (const char *text : {"a:b", "p:q: r", "`e`"}) {
+    call("sm_com_call(" + std::to_string(id) + ", 'FireNamed', '" + text + "', 5)");
+    EXPECT_EQ(global("seen"), text) << shown();
+  }
+}
+
 TEST_F(ComEvents, ReceivingShortAndLongIntoFieldsTwice) {
   fwtest::add_field(s, 1, 1, 10, 1, "code");
   fwtest::add_field(s, 2, 1, 10, 1, "count");
