@@ -18,6 +18,8 @@
 #include "app/app_platform.h"
 #include "app/app_state.h"
 #include "app/tests/file_times.h"
+#include "dbms/odbc_driver.h"
+#include "dbms/trn_driver.h"
 #include "foundation/os/os.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
@@ -188,6 +190,37 @@ TEST_F(AppFunctionsTest, InstallingTwiceInstallsOnce) {
   reg_func_entry *hook = reg_hook(KEYCHG_FUNC);
   ASSERT_NE(hook, nullptr);
   EXPECT_EQ(hook->function, fw::script::reg_fn(&app_key_hook));
+}
+
+// The engine table start-up registers: ODBC, then the built-in engine, each
+// with its support entry; the two transaction models go in as prototyped
+// functions that evaluate their argument.
+TEST_F(AppFunctionsTest, TheEngineTableAndTheTransactionModels) {
+  const app_engine_row *rows = app_db_engines();
+  ASSERT_NE(rows, nullptr);
+  struct Expected {
+    const char *name;
+    void *support;
+  } expected[] = {{"odbc", reinterpret_cast<void *>(&odbc_support)}, {"trn", reinterpret_cast<void *>(&trn_support)}};
+  for (const Expected &e : expected) {
+    ASSERT_NE(rows->name, nullptr);
+    EXPECT_STREQ(rows->name, e.name);
+    EXPECT_EQ(rows->support, e.support) << e.name;
+    EXPECT_EQ(rows->integer, 0) << e.name;
+    EXPECT_EQ(rows->text, nullptr) << e.name;
+    ++rows;
+  }
+  EXPECT_EQ(rows->name, nullptr);
+  struct Model {
+    const char *name;
+    reg_func function;
+  } models[] = {{"dm_odb1", fw::script::reg_fn(&dm_odb1)}, {"dm_trn1", fw::script::reg_fn(&dm_trn1)}};
+  for (const Model &m : models) {
+    reg_func_entry *row = reg_lookup(PROTO_FUNC, m.name);
+    ASSERT_NE(row, nullptr) << m.name;
+    EXPECT_EQ(row->function, m.function) << m.name;
+    EXPECT_EQ(row->flags, REG_F_EXPR) << m.name;
+  }
 }
 
 TEST_F(AppFunctionsTest, ScriptCallsGetTheResultKindTheFlagsGive) {

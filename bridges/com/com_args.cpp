@@ -41,7 +41,8 @@ extern "C" int com_eval_arg(const char **cursor, vorl_value *out) {
   }
   const char *start = p;
   const char *at = nullptr;
-  out->kind = VV_REF;
+  // A field stays a reference; "@obj(n)" stays the object it names.
+  out->kind = VV_REF | VV_AUTOMATION | VV_JAVA;
   int rc = calc_eval(out, 0, 0, &p, 0, &at);
   if (rc > 1) {
     // Not a reference: any value.

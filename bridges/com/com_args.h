@@ -48,7 +48,7 @@ enum {
 };
 
 // Evaluates one argument at the cursor (an expression; a field or variable
-// stays a reference) and moves the cursor past it. An empty place before a
+// stays a reference, an object such as "@obj(n)" an object) and moves the cursor past it. An empty place before a
 // comma is an omitted argument (kind VV_NONE). A double written without a
 // decimal point whose value is whole becomes an int. 0, or a message number
 // (SM_FNUM for a reference that does not resolve).

@@ -78,6 +78,48 @@ TEST_F(ComArgs, FieldsGoByReferenceAndWholeArraysAsArrays) {
   fwtest::free_screen(s);
 }
 
+// "@obj(n)" among the arguments stays the object it names: an automation
+// object goes as an interface by reference, a Java object as a Java object;
+// the fields beside it stay references.
+TEST_F(ComArgs, ObjectArgumentsStayObjects) {
+  scr_record *s = fwtest::new_screen("main");
+  fwtest::add_field(s, 1, 1, 10, 1, "one");
+  make_current(s);
+  obj_header automation{OBJ_COM_AUTOMATION, nullptr, nullptr}, java{OBJ_JAVA, nullptr, nullptr};
+  const int automation_id = obj_id_get(0, OBJ_COM_AUTOMATION, &automation);
+  const int java_id = obj_id_get(0, OBJ_JAVA, &java);
+  ASSERT_GT(automation_id, 0);
+  ASSERT_GT(java_id, 0);
+  const std::string list = "@obj(" + std::to_string(automation_id) + "), one, @obj(" + std::to_string(java_id) + ")";
+  const char *p = list.c_str();
+  struct Expected {
+    uint32_t kind;
+    int id;
+  } expected[] = {{VV_AUTOMATION, automation_id}, {VV_REF, 0}, {VV_JAVA, java_id}};
+  for (const Expected &e : expected) {
+    vorl_value v{};
+    ASSERT_EQ(com_eval_arg(&p, &v), 0) << list;
+    EXPECT_EQ(v.kind, e.kind) << list;
+    if (e.id) {
+      ASSERT_NE(v.payload.r, nullptr);
+      EXPECT_EQ(v.payload.r->obj_id, e.id);
+    }
+    if (e.kind == VV_AUTOMATION) EXPECT_EQ(fw::com::choose_vartype(&v, nullptr, ArgShape{}), COM_VT_DISPATCH | COM_VT_BYREF);
+    calc_value_free(&v);
+    while (*p == ' ' || *p == ',') ++p;
+  }
+  // An id that names no object is an error, not a field.
+  const std::string unknown = "@obj(" + std::to_string(java_id + 1000) + ")";
+  p = unknown.c_str();
+  vorl_value v{};
+  EXPECT_NE(com_eval_arg(&p, &v), 0);
+  calc_value_free(&v);
+  obj_ids_release(&automation);
+  obj_ids_release(&java);
+  exe_set_current_screen(nullptr);
+  fwtest::free_screen(s);
+}
+
 TEST_F(ComArgs, DeclaredParametersAndCasts) {
   vorl_value text{};
   text.kind = VV_STRING;

@@ -308,6 +308,23 @@ TEST_F(ComWine, AnObjectPutToATextPropertyIsRefusedBeforeTheCall) {
   EXPECT_EQ(get(id, "Text"), "@obj");
 }
 
+// "@obj(n)" as a method argument: the object's interface reaches the
+// component, by value where an interface is declared and by reference in a
+// VARIANT; an id that names no object fails before the call.
+TEST_F(ComWine, ObjectsPassAsMethodArguments) {
+  const std::string sid = std::to_string(server());
+  const int item = std::atoi(get(std::atoi(sid.c_str()), "Item").c_str());
+  ASSERT_GT(item, 0);
+  ASSERT_EQ(sm_com_set_property(item, "Name", "boxed"), 0);
+  const std::string obj = "@obj(" + std::to_string(item) + ")";
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'NameOf', " + obj + ")"), "boxed") << shown();
+  EXPECT_EQ(sm_com_result(), 0);
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'TypeOf', " + obj + ")"), std::to_string(VT_DISPATCH | VT_BYREF));
+  EXPECT_EQ(call("sm_com_call(" + sid + ", 'NameOf', @obj(" + std::to_string(item + 1000) + "))"), "<null>");
+  // The object is still the same one afterwards.
+  EXPECT_EQ(get(item, "Name"), "boxed");
+}
+
 TEST_F(ComWine, ExceptionsAndFaultsBecomeTheStatus) {
   int id = server();
   sm_com_onerror("record_handler");
@@ -374,6 +391,18 @@ TEST_F(ComEvents, HandlersGetTheArgumentsAsEscapedTexts) {
   call("sm_com_call(" + std::to_string(id) + ", 'FireNamed', 'a:b', 5)");
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0], "on_event `a:b` `5`");  // the escaped colon is not expanded
+}
+
+// A script procedure as handler runs with colon expansion: a colon or a
+// backquote in an argument reaches it as it stands.
+TEST_F(ComEvents, AScriptHandlerGetsTheArgumentsAsTheyStand) {
+  module("proc on_script_event\n  parms text, n\n  global seen\n  seen = text\n  return 0\n", "ev");
+  int id = server();
+  EXPECT_EQ(sm_com_set_handler(id, "Named", "on_script_event"), 0);
+  for (const char *text : {"a:b", "p:q: r", "`e`"}) {
+    call("sm_com_call(" + std::to_string(id) + ", 'FireNamed', '" + text + "', 5)");
+    EXPECT_EQ(global("seen"), text) << shown();
+  }
 }
 
 TEST_F(ComEvents, ReceivingShortAndLongIntoFieldsTwice) {

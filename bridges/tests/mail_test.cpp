@@ -116,6 +116,38 @@ TEST_F(MailTest, ItemsAndOwnerRules) {
   EXPECT_EQ(sm_prop_name_to_id("mail_attachment_encoding"), PR_MAIL_ATTACHMENT_ENCODING);
 }
 
+// Names take at most 31 characters and address lists at most 256 values,
+// each bound tried one below, at and one above.
+TEST_F(MailTest, NameAndValueCountBounds) {
+  struct Name {
+    size_t length;
+    bool taken;
+  } names[] = {{30, true}, {31, true}, {32, false}};
+  for (const Name &n : names) {
+    const std::string name = "n" + std::string(n.length - 1, 'a' + char(n.length % 26));
+    const int id = sm_mail_new(name.c_str());
+    if (n.taken) {
+      EXPECT_GT(id, 0) << n.length;
+      EXPECT_EQ(str(id, 47), name);
+    } else {
+      EXPECT_EQ(id, PR_E_PROP_VAL) << n.length;
+    }
+  }
+  const int m = sm_mail_new("");
+  struct Count {
+    int values, result;
+  } counts[] = {{255, 0}, {256, 0}, {257, PR_E_PROP}};
+  for (const Count &c : counts) {
+    std::string list;
+    for (int i = 1; i <= c.values; ++i) list += "a" + std::to_string(i) + "@x.org, ";
+    EXPECT_EQ(sm_prop_set_str(m, PR_MAIL_BCC, list.c_str()), c.result) << c.values;
+    if (c.result == 0) {
+      EXPECT_EQ(str(m, PR_MAIL_BCC, c.values), "a" + std::to_string(c.values) + "@x.org") << c.values;
+      EXPECT_EQ(str(m, PR_MAIL_BCC, c.values + 1), "") << c.values;
+    }
+  }
+}
+
 TEST_F(MailTest, TextEscapes) {
   const int m = sm_mail_new("");
   struct Case {

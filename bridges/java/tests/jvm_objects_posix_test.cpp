@@ -1,6 +1,7 @@
 // Scripts' Java, EJB and JCo objects through the object API's systems.
 #include "bridges/com/object_api.h"
 #include "bridges/java/tests/java_fixture.h"
+#include "script/registry.h"
 #include "executive/field_values.h"
 #include "screen/object_ids.h"
 #include "screen/properties/props_app.h"
@@ -80,6 +81,27 @@ TEST_F(JavaObjectTest, BooleanFromTheYesCharacter) {
   EXPECT_EQ(call("(" + ids + ", \"toString\")"), "truefalsetruetrue");
 }
 
+// "@obj(n)" passes the Java object of that id; an id of another kind is
+// refused.
+TEST_F(JavaObjectTest, ObjectsPassedByTheirIds) {
+  ASSERT_EQ(jvm_start(), 0);
+  const std::string text = std::to_string(sm_java_obj_create("(\"java.lang.StringBuilder\", \"xy\")"));
+  const std::string ids = std::to_string(sm_java_obj_create("(\"java.lang.StringBuilder\")"));
+  const std::string shelf = std::to_string(sm_java_obj_create("(\"fwtest.Shelf\")"));
+  ASSERT_GT(std::atoi(text.c_str()), 0);
+  ASSERT_GT(std::atoi(ids.c_str()), 0);
+  EXPECT_NE(call("(" + ids + ", \"append(Ljava/lang/CharSequence;)\", @obj(" + text + "))"), "<null>")
+      << ::testing::PrintToString(fwtest::messages());
+  EXPECT_NE(call("(" + ids + ", \"append(Ljava/lang/Object;)\", @obj(" + shelf + "))"), "<null>");
+  const std::string joined = call("(" + ids + ", \"toString\")");
+  EXPECT_EQ(joined.rfind("xyfwtest.Shelf@", 0), 0u) << joined;
+  // A field has no Java object: the id is refused before the call.
+  const int field_id = sm_prop_id("txt");
+  ASSERT_GT(field_id, 0);
+  EXPECT_EQ(call("(" + ids + ", \"append(Ljava/lang/Object;)\", @obj(" + std::to_string(field_id) + "))"), "<null>");
+  EXPECT_EQ(call("(" + ids + ", \"toString\")"), joined);
+}
+
 TEST_F(JavaObjectTest, ArraysAreWrittenBackIntoOccurrences) {
   ASSERT_EQ(jvm_start(), 0);
   const std::string ids = std::to_string(sm_java_obj_create("(\"fwtest.Shelf\")"));
@@ -117,6 +139,44 @@ TEST_F(JavaObjectTest, PropertiesAndObjectResults) {
   EXPECT_TRUE(shown(JV_NOCLASS, "no.such.Class"));
   java->destroy(obj_by_id(0, copy));
   EXPECT_EQ(obj_by_id(0, copy), nullptr);
+}
+
+std::vector<std::string> &handled_errors() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+int java_errors(const char *text) {
+  handled_errors().push_back(text ? text : "");
+  return 0;
+}
+
+// A failure goes to the object error handler as system 8 with its message
+// number and the message, its details added, cut to 254 characters; the
+// message line shows nothing then.
+TEST_F(JavaObjectTest, FailuresReachTheObjectErrorHandlerCut) {
+  static reg_func_entry rows[] = {{"java_errors", fw::script::reg_fn(&java_errors), REG_IMPL_NATIVE, 0, 0, 0}};
+  int count = 1;
+  ASSERT_NE(sm_install(CONTROL_FUNC, rows, &count), nullptr);
+  sm_obj_onerror("java_errors");
+  ASSERT_EQ(jvm_start(), 0);
+  const std::string ids = std::to_string(sm_java_obj_create("(\"fwtest.Shelf\")"));
+  fwtest::messages().clear();
+  const std::string method(240, 'm');
+  EXPECT_EQ(call("(" + ids + ", \"" + method + "\")"), "<null>");
+  ASSERT_EQ(handled_errors().size(), 1u);
+  const std::string prefix = "java_errors 8 " + std::to_string(JV_NOMETHOD) + " `";
+  const std::string &got = handled_errors()[0];
+  ASSERT_EQ(got.rfind(prefix, 0), 0u) << got;
+  ASSERT_EQ(got.back(), '`');
+  std::string text;  // the argument with its escapes taken out
+  for (size_t i = prefix.size(); i + 1 < got.size(); ++i) {
+    if (got[i] == '\\' && i + 2 < got.size()) ++i;
+    text += got[i];
+  }
+  EXPECT_EQ(text.size(), 254u) << text;
+  EXPECT_NE(text.find("\nDetails: mmm"), std::string::npos) << text;
+  EXPECT_TRUE(fwtest::messages().empty());
+  sm_obj_onerror(nullptr);
 }
 
 TEST_F(JavaObjectTest, EnterpriseBeanThroughJndi) {

@@ -121,6 +121,30 @@ TEST_F(JavaTest, OptionWords) {
   }
 }
 
+// The option text is read into a buffer of 128 bytes that doubles until the
+// value fits; a class path from the initialisation file is cut to 2046
+// characters. Lengths around each bound come back whole (or cut there).
+TEST_F(JavaTest, OptionTextAndClassPathAtTheirBounds) {
+  for (size_t n : {126u, 127u, 128u, 129u, 254u, 255u, 256u, 257u, 1000u}) {
+    const std::string value = "-D" + std::string(n - 2, 'o');
+    write_ini("SMJVMOPT=" + value + "\n");
+    char *text = jvm_option_text();
+    ASSERT_NE(text, nullptr) << n;
+    EXPECT_EQ(std::string(text), value) << n;
+    std::free(text);
+  }
+  fw::test::EnvGuard e("CLASSPATH", nullptr);
+  const std::string jar = std::string(FW_SHARE_DIR) + "/config/zuv5.jar";
+  for (size_t n : {2045u, 2046u, 2047u}) {
+    const std::string value = "/" + std::string(n - 1, 'c');
+    write_ini("CLASSPATH=" + value + "\n");
+    char *path = jvm_class_path(nullptr);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), value.substr(0, 2046) + ":" + jar) << n;
+    std::free(path);
+  }
+}
+
 TEST_F(JavaTest, ClassPathParts) {
   const std::string jar = std::string(FW_SHARE_DIR) + "/config/zuv5.jar";
   struct Case {

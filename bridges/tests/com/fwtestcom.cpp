@@ -131,6 +131,7 @@ struct IFwServer : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE TypeOfOptional(VARIANT first, VARIANT second, BSTR *vts) = 0;
   virtual HRESULT STDMETHODCALLTYPE ByteSum(SAFEARRAY *bytes, long *sum) = 0;
   virtual HRESULT STDMETHODCALLTYPE ByteSumRef(SAFEARRAY **bytes, long *sum) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NameOf(IDispatch *item, BSTR *name) = 0;
 };
 
 struct Item : Dispatched<IFwItem> {
@@ -516,6 +517,15 @@ struct Server : Dispatched<IFwServer>, IProvideClassInfo, IConnectionPointContai
   }
   HRESULT STDMETHODCALLTYPE ByteSumRef(SAFEARRAY **bytes, long *sum) override {
     return bytes ? ByteSum(*bytes, sum) : E_POINTER;
+  }
+  // The name of an item it is given.
+  HRESULT STDMETHODCALLTYPE NameOf(IDispatch *item, BSTR *name) override {
+    if (!item) return E_POINTER;
+    IFwItem *it = nullptr;
+    if (FAILED(item->QueryInterface(kIidItem, reinterpret_cast<void **>(&it)))) return E_NOINTERFACE;
+    HRESULT hr = it->get_Name(name);
+    it->Release();
+    return hr;
   }
 };
 
