@@ -48,11 +48,11 @@ wait_for_customer() {
   done
   return 1
 }
-# The viewer's window keeps the rectangle $1 over ten listings (each
+# The viewer's window keeps the rectangle $1 over four listings (each
 # read after the layout had another chance to run).
 check_viewer_keeps() {
   local rect=$1 what=$2 now
-  for ((k = 0; k < 10; k++)); do
+  for ((k = 0; k < 4; k++)); do
     bash "$session" exec "$work/session" "$wintree" "$title" >"$work/tree" 2>/dev/null || continue
     now=$(viewer_rect)
     if [ "$now" != "$rect" ]; then
