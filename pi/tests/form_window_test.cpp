@@ -720,3 +720,51 @@ TEST_F(FormWindowTest, TheActiveFormFollowsTheTopOfTheStack) {
     if (c.enabled) { EXPECT_EQ(enables[0].data, one); }
   }
 }
+
+namespace {
+
+// The window options from the screen's flags and the three flag bytes of
+// its presentation attribute 1, rule by rule.
+TEST_F(FormWindowTest, WindowOptionsComeFromTheScreenAndItsFlagBytes) {
+  constexpr uint32_t kQuiet = SF_SIBLING | SF_MARKS_DOWN;  // no system menu, no border
+  struct Case {
+    uint8_t b0, b1, b2;
+    uint32_t sflags, options;
+  } cases[] = {
+      {0, 0, 0, kQuiet, 0x1000},                          // 0x800 clear gives 0x1000
+      {0, 0, 0, 0, 0x1140},                               // system menu and border
+      {0, 0, 0, SF_FORM, 0x1B43},                         // a shown form gets its frame
+      {0x74, 0x03, 0, kQuiet, 0x103F},                    // B0 0x40 0x20 0x10 0x04, B1 0x01 0x02
+      {0, 0x40, 0, kQuiet, 0x1000},                       // topmost needs 0x800
+      {0, 0xC0, 0, kQuiet, 0x1C00},                       // topmost with 0x800 gives 0x1000
+      {0, 0x80, 0, kQuiet, 0x0800},
+      {0, 0x80, 0x10, kQuiet, 0x1800},
+      {0, 0x80, 0, kQuiet | SF_NO_TITLE | SF_FIXED_SIZE, 0x0A80},
+      {0x40, 0xFF, 0xFF, SF_NOT_SHOWN, 0x1},              // design mode: only 0x1
+      {0x3F, 0xFF, 0xFF, SF_NOT_SHOWN | SF_FORM, 0x0},
+  };
+  for (const Case &c : cases) {
+    scr_record *s = fwtest::new_screen();
+    s->sflags = c.sflags;
+    const uint8_t bytes[4] = {c.b0, c.b1, c.b2, 0};
+    if (c.b0 | c.b1 | c.b2) {
+      ASSERT_EQ(ext_edit_set_keyed(&s->ext, ED_PI, 1, bytes, 4), 0);
+    }
+    pi_form_rec *f = pi_form_new(s);
+    ASSERT_NE(f, nullptr);
+    uint32_t options = 0xDEAD;
+    EXPECT_EQ(pi_form_state_flags(&options, f), 0);
+    EXPECT_EQ(options, c.options) << std::hex << "b0 " << int(c.b0) << " b1 " << int(c.b1) << " b2 " << int(c.b2)
+                                  << " flags " << c.sflags;
+    EXPECT_EQ(pi_form_option_4(f), (c.options & 0x4) ? 1 : 0);
+    EXPECT_EQ(pi_form_option_8(f), (c.options & 0x8) ? 1 : 0);
+    pi_form_detach(s);
+    pi_form_free(f);
+    fwtest::free_screen(s);
+  }
+  uint32_t options = 0;
+  EXPECT_EQ(pi_form_state_flags(&options, nullptr), -2);
+  EXPECT_EQ(pi_form_option_4(nullptr), 0);
+}
+
+}  // namespace

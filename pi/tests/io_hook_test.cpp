@@ -238,3 +238,119 @@ TEST_F(IoHookTest, KeyPendingFollowsTheRunToItsNextOccurrenceOrItsEnd) {
   EXPECT_FALSE(pi_in_packet());
   EXPECT_EQ(pi_get_key(0), 'c') << "the run's keys are gone";
 }
+
+namespace {
+
+// The bit that keeps goto-form packets away, as each notification found it.
+std::vector<bool> &goto_form_bits() {
+  static std::vector<bool> bits;
+  return bits;
+}
+int bit_noting_dispatch(int code, int arg, void *data) {
+  goto_form_bits().push_back((fw::pi::state().packet_state->flags & PI_PKT_NO_GOTO_FORM) != 0);
+  return pi_notify_dispatch(code, arg, data);
+}
+
+}  // namespace
+
+// Lines pasted into an array as one run: each line goes to the next
+// occurrence; a line longer than the occurrence is cut where the field
+// tabs on, and lines beyond the array's last occurrence are dropped with
+// the rest of the run.
+TEST_F(IoHookTest, APastedRunFillsOneOccurrenceALine) {
+  constexpr int kNext = PI_KEY_NEXT_OCC;
+  struct Case {
+    int occurrences;
+    std::vector<std::string> lines;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {3, {"ab", "cdefg", "hij"}, {"ab", "cde", "hij"}},
+      {3, {"abc", "d"}, {"abc", "d", ""}},
+      {2, {"ab", "cd", "ef"}, {"ab", "cd"}},
+      {3, {"", "xy", ""}, {"", "xy", ""}},
+  };
+  for (const Case &c : cases) {
+    const int n = c.occurrences;
+    library()["lines"] = [n] {
+      scr_record *s = new_screen();
+      add_field(s, 1, 1, 3, n, "lines");
+      add_field(s, 6, 1, 5, 1, "after");
+      return s;
+    };
+    install_hooks();
+    ASSERT_EQ(sm_r_window("lines", 0, 0), 0);
+    std::vector<int> keys = {PI_KEY_BEG_PACKET};
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      if (i > 0) keys.push_back(kNext);
+      for (char ch : c.lines[i]) keys.push_back(static_cast<unsigned char>(ch));
+    }
+    keys.push_back(PI_KEY_END_PACKET);
+    keys.push_back(PF1);
+    pi_queue_push_keys(keys.data(), static_cast<int>(keys.size()));
+    EXPECT_EQ(sm_input(IN_AUTO), PF1) << c.lines[0];
+    for (int i = 0; i < n; ++i) EXPECT_EQ(value(i + 1), c.shown[static_cast<size_t>(i)]) << c.lines[0] << " occurrence " << i + 1;
+    EXPECT_EQ(value(n + 1), "") << "nothing reaches the field after the array";
+    EXPECT_EQ(pi_queue_count(), 0);
+    EXPECT_FALSE(pi_in_packet());
+    sm_close_window();
+  }
+}
+
+// A button press moves to its field and gives the core NL; for a field
+// the screen lacks, or another window, nothing happens and nothing comes
+// back. A goto-form packet selects a window lying below in a run of
+// siblings, with its own packets kept away while it does.
+TEST_F(IoHookTest, ButtonPressesAndGotoFormPackets) {
+  library()["two"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    add_field(s, 2, 1, 5, 1, "b");
+    return s;
+  };
+  define_screen("one");
+  install_hooks();
+  ASSERT_EQ(sm_r_window("one", 0, 0), 0);
+  scr_record *one = exe_current_screen();
+  ASSERT_EQ(sm_r_window("two", 0, 0), 0);
+  scr_record *two = exe_current_screen();
+  struct Press {
+    scr_record *screen;
+    int field, result, current_after;
+  } presses[] = {{two, 2, NL, 2}, {two, 9, 0, 2}, {one, 1, 0, 2}, {two, 1, NL, 1}};
+  for (const Press &p : presses) {
+    ASSERT_EQ(pi_queue_button_press(p.screen, p.field, 1), 0);
+    const int key = pi_get_key(0);
+    ASSERT_EQ(key, PI_KEY_BUTTON_PRESS);
+    EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), p.result) << p.field;
+    EXPECT_EQ(sm_getcurno(), p.current_after) << p.field;
+  }
+  // Not in a sibling run: the lower window stays where it is.
+  ASSERT_EQ(pi_queue_goto_form(one), 0);
+  int key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+  EXPECT_EQ(exe_current_screen(), two);
+  // In one: it is selected.
+  two->sflags |= SF_SIBLING;
+  goto_form_bits().clear();
+  pi_install_notify_hook(bit_noting_dispatch);
+  fw::pi::state().packet_state->flags = PI_PKT_RUN;
+  ASSERT_EQ(pi_queue_goto_form(one), 0);
+  key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+  EXPECT_EQ(exe_current_screen(), one);
+  EXPECT_EQ(fw::pi::state().packet_state->flags, static_cast<int32_t>(PI_PKT_RUN)) << "the bit as it was";
+  ASSERT_GT(goto_form_bits().size(), 1u);
+  for (size_t i = 1; i < goto_form_bits().size(); ++i) EXPECT_TRUE(goto_form_bits()[i]) << "notification " << i;
+  // A packet for the current window does nothing; one for a screen in
+  // design mode answers -1.
+  ASSERT_EQ(pi_queue_goto_form(one), 0);
+  key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+  two->sflags |= SF_NOT_SHOWN;
+  one->sflags |= SF_SIBLING;
+  ASSERT_EQ(pi_queue_goto_form(two), 0);
+  key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), -1);
+  two->sflags &= ~SF_NOT_SHOWN;
+  pi_install_notify_hook(pi_notify_dispatch);
+}
