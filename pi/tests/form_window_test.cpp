@@ -768,3 +768,51 @@ TEST_F(FormWindowTest, WindowOptionsComeFromTheScreenAndItsFlagBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen's property change schedules the form's refresh and marks the
+// work its attribute asks for; some of it not in design mode.
+TEST_F(FormWindowTest, AScreensPropertyChangeMarksItsWork) {
+  constexpr uint32_t kNothing = 0;
+  struct Case {
+    int attribute;
+    uint32_t pending, in_design;
+  } cases[] = {
+      {3, PI_FP_ICON, kNothing},
+      {66, PI_FP_ICON, PI_FP_ICON},
+      {4, PI_FP_FONT_REBUILD | PI_FP_POSITIONS, PI_FP_FONT_REBUILD | PI_FP_POSITIONS},
+      {7, PI_FP_CURSOR, kNothing},
+      {9, PI_FP_REBUILD | PI_FP_POSITIONS, PI_FP_REBUILD | PI_FP_POSITIONS},
+      {10, PI_FP_REBUILD | PI_FP_POSITIONS, PI_FP_REBUILD | PI_FP_POSITIONS},
+      {15, PI_FP_SIZE, PI_FP_SIZE},
+      {16, PI_FP_SIZE, PI_FP_SIZE},
+      {59, PI_FP_PICTURE, PI_FP_PICTURE},
+      {156, PI_FP_PICTURE, PI_FP_PICTURE},
+      {1, kNothing, kNothing},
+      {57, kNothing, kNothing},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (int a : {13, 14, 48, 49, 50, 51, 52, 53, 145, 146}) all.push_back({a, PI_FP_POSITIONS, PI_FP_POSITIONS});
+  for (int a : {130, 133, 134, 136, 137, 140, 141, 147}) all.push_back({a, PI_FP_STYLE, kNothing});
+  scr_record *s = fwtest::new_screen();
+  pi_form_rec *f = pi_form_new(s);
+  ASSERT_NE(f, nullptr);
+  for (const Case &c : all) {
+    for (bool design : {false, true}) {
+      s->sflags = design ? (s->sflags | SF_NOT_SHOWN) : (s->sflags & ~SF_NOT_SHOWN);
+      pi_registry_drop_form(f);
+      f->pending = 0;
+      EXPECT_EQ(pi_form_prop_changed(f, c.attribute), 0);
+      EXPECT_EQ(f->pending, design ? c.in_design : c.pending) << "attribute " << c.attribute << " design " << design;
+      EXPECT_NE(pi_registry_find(f, PI_REG_REFRESH), nullptr) << c.attribute;
+    }
+  }
+  EXPECT_EQ(pi_form_prop_changed(nullptr, 3), -2);
+  pi_registry_drop_form(f);
+  pi_form_detach(s);
+  pi_form_free(f);
+  fwtest::free_screen(s);
+}
+
+}  // namespace
