@@ -15,6 +15,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi_dispatch.h"
 #include "pi/pi_display.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
@@ -812,6 +813,38 @@ TEST_F(FormWindowTest, AScreensPropertyChangeMarksItsWork) {
   pi_registry_drop_form(f);
   pi_form_detach(s);
   pi_form_free(f);
+  fwtest::free_screen(s);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen's help text is its external help tag as the property stores it,
+// as a field's is; a record without its end mark, or of the longest length
+// a record holds, still gives a whole text.
+TEST_F(FormWindowTest, AScreensHelpTextIsItsHelpTagWhole) {
+  scr_record *s = fwtest::new_screen();
+  fld_record *f = fwtest::add_field(s, 1, 1, 10, 1, "f");
+  EXPECT_EQ(pi_screen_help_text(s), nullptr);
+  const std::string longest(252, 'h');
+  struct Case {
+    std::string stored;
+    bool with_end;
+    std::string text;
+  } cases[] = {{"Intro", true, "Intro"}, {"Intro", false, "Intro"}, {"ab", true, "ab"}, {longest, true, longest},
+               {longest + "h", false, longest + "h"}};
+  for (const Case &c : cases) {
+    const int n = static_cast<int>(c.stored.size()) + (c.with_end ? 1 : 0);
+    ASSERT_EQ(ext_edit_set(&s->ext, 71, c.stored.c_str(), n), 0) << c.stored.size();
+    ASSERT_EQ(ext_edit_set(&f->ext, 71, c.stored.c_str(), n), 0) << c.stored.size();
+    const char *screen_text = pi_screen_help_text(s);
+    ASSERT_NE(screen_text, nullptr) << c.stored.size();
+    EXPECT_EQ(std::string(screen_text), c.text) << c.stored.size();
+    const char *field_text = pi_field_help_text(&f->elems[0]);
+    ASSERT_NE(field_text, nullptr);
+    EXPECT_EQ(std::string(field_text), c.text) << c.stored.size();
+  }
   fwtest::free_screen(s);
 }
 
