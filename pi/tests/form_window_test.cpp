@@ -849,3 +849,27 @@ TEST_F(FormWindowTest, AScreensHelpTextIsItsHelpTagWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drain tells the driver the form of the window on top of the stack,
+// also while a lower screen is selected for a moment.
+TEST_F(FormWindowTest, TheDrainNamesTheFormOnTopOfTheStack) {
+  scr_record *one = open("one");
+  scr_record *two = open("two");
+  for (scr_record *selected : {two, one}) {
+    if (selected != two) {
+      ASSERT_EQ(pi_fake_wselect(1, selected), 0);
+    }
+    spy().calls.clear();
+    pi_notify_dispatch(PI_N_FLUSH, 0, nullptr);
+    const auto told = calls_of(PI_OP_TOP_FORM);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].data, pi_form_of(two)) << (selected == one ? "one selected" : "two");
+    if (selected != two) {
+      ASSERT_EQ(pi_fake_wselect(1, nullptr), 0);
+    }
+  }
+}
+
+}  // namespace
