@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "display/object_rect.h"
+#include "pi/pi_colors.h"
+#include "pi/pi_form.h"
+#include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 
 using namespace pitest;
@@ -284,5 +288,42 @@ TEST_F(DispatchTest, ScreenRowsScheduleTheirFormsWork) {
   EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_HIDE, 0, screen), -2);
   EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_FLAG16, 1, screen), -1) << "no form record";
   EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_HAS_WINDOW, 0, screen), 0);
+  fwtest::free_screen(screen);
+}
+
+// The colours row recounts a form's colours only when it has them, and
+// schedules the refresh with the colour work only when they changed.
+TEST_F(DispatchTest, TheColoursRowSchedulesOnlyAChange) {
+  auto set_color = [](scr_record *s, const char *text) {
+    std::string data(1, '\1');
+    data += text;
+    data += '\0';
+    return ext_edit_set(&s->ext, ED_BG_COLOR, data.data(), static_cast<int>(data.size()));
+  };
+  scr_record *screen = fwtest::new_screen();
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_COLORS, 0, screen), -2) << "no form record";
+  pi_form_rec *form = pi_form_new(screen);
+  ASSERT_NE(form, nullptr);
+  screen->attr = 0x0700;
+  ASSERT_EQ(set_color(screen, "10/20/30"), 0);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_COLORS, 0, screen), 0);
+  EXPECT_EQ(form->colors, nullptr) << "none computed yet: nothing to recount";
+  EXPECT_EQ(pi_registry_find(form, PI_REG_REFRESH), nullptr);
+  ASSERT_GE(pi_colors_of(form, nullptr, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    const char *color;
+    bool changed;
+  } cases[] = {{"10/20/30", false}, {"1/2/3", true}, {"1/2/3", false}};
+  for (const Case &c : cases) {
+    pi_registry_drop_form(form);
+    form->pending = 0;
+    ASSERT_EQ(set_color(screen, c.color), 0);
+    EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_COLORS, 0, screen), 0);
+    EXPECT_EQ(form->pending, c.changed ? PI_FP_COLORS : 0u) << c.color;
+    EXPECT_EQ(pi_registry_find(form, PI_REG_REFRESH) != nullptr, c.changed) << c.color;
+  }
+  pi_registry_drop_form(form);
+  pi_form_detach(screen);
+  pi_form_free(form);
   fwtest::free_screen(screen);
 }

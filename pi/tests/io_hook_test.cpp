@@ -8,6 +8,7 @@
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
+#include "pi/pi_updates.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/create.h"
 
@@ -353,4 +354,19 @@ TEST_F(IoHookTest, ButtonPressesAndGotoFormPackets) {
   EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), -1);
   two->sflags &= ~SF_NOT_SHOWN;
   pi_install_notify_hook(pi_notify_dispatch);
+}
+
+// After an editing key the caret follows the cursor: the selection mark
+// of the caret state goes; after any other key it stays.
+TEST_F(IoHookTest, OnlyEditingKeysMoveTheCaretOn) {
+  std::vector<int> editing = {1, 6, 8, 9, 'a', 127, 200, 255, 264, 265, 266, 267, 268, 270, 273, 274,
+                              280, 281, 282, 283, 284, 285, 287, 288, 289, 290, 299, 300, 302, 303};
+  std::vector<int> others = {0, 7, 256, 259, 263, 269, 271, 272, 275, 279, 286, 291, 298, 301, 304, PF1, PI_KEY_NULL};
+  for (bool edits : {true, false}) {
+    for (int key : edits ? editing : others) {
+      pi_caret_set_selection_bit(1);
+      pi_notify_dispatch(PI_N_KEY, key, nullptr);
+      EXPECT_EQ(pi_caret_selection_bit(), edits ? 0 : 1) << "key " << key;
+    }
+  }
 }
