@@ -370,3 +370,20 @@ TEST_F(IoHookTest, OnlyEditingKeysMoveTheCaretOn) {
     }
   }
 }
+
+// The application losing the focus runs the current screen's exit
+// processing, gaining it again its entry processing.
+TEST_F(IoHookTest, TheApplicationsFocusRunsTheScreensExitAndEntry) {
+  define_screen("one");
+  install_hooks();
+  ASSERT_EQ(sm_r_window("one", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  ASSERT_TRUE(s->sflags & SF_ENTERED);
+  for (int gained : {0, 1, 1, 0}) {
+    ASSERT_EQ(pi_queue_app_focus(gained), 0);
+    const int key = pi_get_key(0);
+    ASSERT_EQ(key, PI_KEY_APP_FOCUS);
+    EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+    EXPECT_EQ((s->sflags & SF_ENTERED) != 0, gained == 1) << gained;
+  }
+}
