@@ -2,6 +2,7 @@
 // waits and sleeps on the driver's timer, packet runs and what cuts them
 // short, merged scroll packets, and the keys carried out for the core.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -386,4 +387,56 @@ TEST_F(IoHookTest, TheApplicationsFocusRunsTheScreensExitAndEntry) {
     EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
     EXPECT_EQ((s->sflags & SF_ENTERED) != 0, gained == 1) << gained;
   }
+}
+
+// Random runs of scroll packets for two arrays, each run read as one key:
+// every array ends at the top its last packet named, and each stretch of
+// packets for one array scrolls it at most once.
+TEST_F(IoHookTest, RandomScrollPacketsScrollEachArrayToItsLastTop) {
+  library()["two arrays"] = [] {
+    scr_record *s = new_screen(20, 40);
+    fld_make_scrolling(add_field(s, 1, 1, 5, 3, "rows"), 20, 0, 0);
+    fld_make_scrolling(add_field(s, 1, 10, 5, 3, "cols"), 20, 0, 0);
+    add_field(s, 8, 1, 5, 1, "other");
+    return s;
+  };
+  install_hooks();
+  ASSERT_EQ(sm_r_window("two arrays", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  ASSERT_EQ(sm_gofield(7), 0);
+  fld_record *arrays[2] = {s->elem_table[0]->field, s->elem_table[3]->field};
+  const int first_element[2] = {1, 4};
+  pi_install_notify_hook(counting_dispatch);
+  std::mt19937 random(113);
+  for (int run = 0; run < 500; ++run) {
+    const int n = 1 + static_cast<int>(random() % 6);
+    int expected_top[2] = {edit_elem_occurrence(&arrays[0]->elems[0]), edit_elem_occurrence(&arrays[1]->elems[0])};
+    // The model: a stretch's last packet is carried out, and scrolls when
+    // it names another top than its array shows.
+    std::vector<std::pair<int, int>> queued;
+    std::string packets;
+    for (int i = 0; i < n; ++i) {
+      const int which = static_cast<int>(random() % 2), top = 1 + static_cast<int>(random() % 16);
+      ASSERT_EQ(pi_queue_scroll_field(s, first_element[which], top, 0), 0);
+      queued.push_back({which, top});
+      packets += " " + std::to_string(which) + ":" + std::to_string(top);
+    }
+    int stretches = 0;
+    for (size_t i = 0; i < queued.size(); ++i) {
+      if (i + 1 < queued.size() && queued[i + 1].first == queued[i].first) continue;
+      const auto [which, top] = queued[i];
+      if (expected_top[which] != top) ++stretches;
+      expected_top[which] = top;
+    }
+    pi_queue_push_key('z');
+    notes().clear();
+    const int key = pi_get_key(0);
+    ASSERT_EQ(key, PI_KEY_SCROLL_FIELD);
+    EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+    for (int which : {0, 1})
+      ASSERT_EQ(edit_elem_occurrence(&arrays[which]->elems[0]), expected_top[which]) << "run " << run << packets;
+    ASSERT_EQ(notes()[PI_N_SCROLL_BATCH], stretches) << "run " << run << packets;
+    ASSERT_EQ(pi_get_key(0), 'z') << "run " << run << packets;
+  }
+  pi_install_notify_hook(pi_notify_dispatch);
 }
