@@ -873,3 +873,31 @@ TEST_F(FormWindowTest, TheDrainNamesTheFormOnTopOfTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver that refuses the window gets no objects for it; the form stays
+// without window until its screen closes, which destroys no window.
+TEST_F(FormWindowTest, ARefusedWindowGetsNoObjects) {
+  pi_sync_flush();
+  for (bool refused : {false, true}) {
+    spy().calls.clear();
+    spy().answers[PI_OP_FORM_CREATE] = refused ? -1 : 0;
+    scr_record *s = open("one");
+    pi_form_rec *f = pi_form_of(s);
+    ASSERT_NE(f, nullptr);
+    pi_sync_flush();
+    EXPECT_EQ(count(PI_OP_FORM_CREATE), 1);
+    EXPECT_EQ(count(PI_OP_FIELD_ATTACH) + count(PI_OP_WIDGET_CREATE) > 0, !refused) << "the field's widget";
+    EXPECT_EQ(count(PI_OP_REDRAW_HOLD) > 0, !refused);
+    EXPECT_EQ((f->state & PI_FS_WINDOW) != 0, !refused);
+    EXPECT_EQ(pi_screen_has_window(s), refused ? 0 : 1);
+    EXPECT_EQ(f->display, nullptr) << "the display record goes either way";
+    spy().calls.clear();
+    ASSERT_EQ(sm_close_window(), 0);
+    pi_sync_flush();
+    EXPECT_EQ(count(PI_OP_FORM_DESTROY), refused ? 0 : 1);
+  }
+}
+
+}  // namespace
