@@ -411,3 +411,37 @@ TEST_F(MessageStatusTest, RandomStatusLinesReachTheBarAsTheCoreHoldsThem) {
   }
   fw::pi::status_reset();
 }
+
+// Memory running out at any copy of a message box: -1, nothing recorded
+// (the message shown before is closed), and nothing is shown at the flush.
+TEST_F(MessageStatusTest, AMessageThatCannotBeCopiedIsNotRecorded) {
+  mline_box_request q = line_message("text", 0);
+  q.kind = 1;
+  q.icon = 0x30;
+  q.extra = "icon";
+  q.buttons[0] = {1, '1', 0, const_cast<char *>("OK")};
+  q.buttons[1] = {1, '2', 0, const_cast<char *>("Cancel")};
+  int failures = 0;
+  for (int allowed = 0; allowed < 12; ++allowed) {
+    mline_box_request before = line_message("before", 'w');
+    ASSERT_EQ(pi_msgbox_record(&before), 0);
+    pi_sync_flush();
+    shown_.clear();
+    spy().calls.clear();
+    fw::mem::fail_allocation_after(allowed);
+    const int r = pi_msgbox_record(&q);
+    const bool failed = fw::mem::fail_allocation_after(-1) == -1;
+    if (!failed) {
+      EXPECT_EQ(r, 0) << allowed;
+      pi_msgbox_close();
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(r, -1) << allowed;
+    EXPECT_EQ(pi_msgbox_pending(), 0) << allowed;
+    EXPECT_EQ(calls_of(PI_OP_MSGBOX_CLOSE).size(), 1u) << "the shown message closed first, " << allowed;
+    pi_sync_flush();
+    EXPECT_TRUE(shown_.empty()) << allowed;
+  }
+  EXPECT_GE(failures, 5) << "text, title, icon and the two labels can each fail";
+}
