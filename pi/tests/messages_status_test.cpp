@@ -445,3 +445,27 @@ TEST_F(MessageStatusTest, AMessageThatCannotBeCopiedIsNotRecorded) {
   }
   EXPECT_GE(failures, 5) << "text, title, icon and the two labels can each fail";
 }
+
+// Memory running out while the status line is read clears the pending
+// status; the next update takes the whole line again.
+TEST_F(MessageStatusTest, AStatusLineThatCannotBeReadStartsAgain) {
+  pi_status_pending *frame = pi_status_frame();
+  for (int allowed = 0; allowed < 4; ++allowed) {
+    fw::pi::status_reset();
+    status_line(std::string(30, 'a'), 3);
+    fw::mem::fail_allocation_after(allowed);
+    pi_status_update(1);
+    const bool failed = fw::mem::fail_allocation_after(-1) == -1;
+    if (failed) {
+      EXPECT_EQ(frame->record, nullptr) << allowed;
+      EXPECT_EQ(frame->count, 0) << allowed;
+    }
+    status_line(std::string(30, 'b'), 3);
+    pi_status_update(1);
+    ASSERT_NE(frame->record, nullptr) << allowed;
+    EXPECT_EQ(frame->first, 0) << allowed;
+    EXPECT_EQ(frame->count, 30) << allowed;
+    EXPECT_EQ(pi_status_length(frame->record), 30) << allowed;
+  }
+  fw::pi::status_reset();
+}
