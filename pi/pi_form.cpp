@@ -200,10 +200,10 @@ void pi_form_set_flag10(pi_form_rec *form, int on) {
 int pi_form_flag14(const pi_form_rec *form) { return form && (form->state & PI_FS_FLAG14) ? 1 : 0; }
 int pi_form_no_hide(const pi_form_rec *form) { return form && (form->state & PI_FS_NO_HIDE) ? 1 : 0; }
 
-// The no-hide bit from PI_N_SCREEN_FLAG16.
+// The no-hide bit from PI_N_SCREEN_FLAG16; -1 for a screen without form.
 int pi_form_set_no_hide(void *screen, int on) {
   pi_form_rec *form = pi_form_of(static_cast<scr_record *>(screen));
-  if (!form) return -2;
+  if (!form) return -1;
   if (on) form->state |= PI_FS_NO_HIDE;
   else form->state &= ~PI_FS_NO_HIDE;
   return 0;

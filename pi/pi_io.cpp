@@ -119,7 +119,7 @@ int pi_pump_events(void) {
 
 int pi_event_drain(void) {
   pi_sync_flush();
-  pi_driver_call(PI_OP_TOP_FORM, 0, pi_record_of(10, pi_current_screen()));
+  pi_driver_call(PI_OP_TOP_FORM, 0, pi_record_of(10, pi_window_stack_top()));
   while (pi_driver_call(PI_OP_EVENT_STEP, 0, nullptr) != 0) pi_sync_flush();
   return 0;
 }

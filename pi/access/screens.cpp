@@ -9,6 +9,7 @@
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "foundation/inquire.h"
+#include "foundation/memory.h"
 #include "pi/pi.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -48,10 +49,17 @@ fld_element *pi_screen_element(scr_record *s, int n) {
 
 const ext_edit_record *pi_screen_edit(scr_record *s, int type) { return s ? ext_edit_find(&s->ext, type) : nullptr; }
 
+// The help tag as its property keeps it (the edit's data begins with the
+// text), copied whole with an end mark: the record may hold none.
 const char *pi_screen_help_text(scr_record *s) {
   int len = 0;
   const uint8_t *d = s ? ext_edit_data(&s->ext, kHelpEdit, &len) : nullptr;
-  return d && len > 2 ? reinterpret_cast<const char *>(d + 2) : nullptr;
+  if (!d || len <= 0) return nullptr;
+  char *out = rt_scratch_buffer();
+  if (len > 255) len = 255;
+  std::memcpy(out, d, static_cast<size_t>(len));
+  out[len] = 0;
+  return out[0] ? out : nullptr;
 }
 
 const char *pi_screen_name(scr_record *s) { return s ? s->name : nullptr; }

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "display/object_rect.h"
+#include "pi/pi_colors.h"
+#include "pi/pi_form.h"
+#include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 
 using namespace pitest;
@@ -212,4 +216,114 @@ TEST_F(DispatchTest, FlushDrainsTheDriverAfterTellingItTheTopForm) {
   // The deferred work is flushed first and after each step that did something
   // (every flush ends with the toolbar's sync).
   EXPECT_EQ(calls_of(PI_OP_TOOLBAR_SYNC).size(), 3u);
+}
+
+// The screen rows schedule their form's work: the pending bits and the
+// registry kind each sets, through the dispatcher as the core sends them;
+// without a form record each answers -2, the re-place rows 0.
+TEST_F(DispatchTest, ScreenRowsScheduleTheirFormsWork) {
+  scr_record *screen = fwtest::new_screen();
+  pi_form_rec *form = pi_form_new(screen);
+  ASSERT_NE(form, nullptr);
+  fld_record field{};
+  field.screen = screen;
+  obj_display_text text{};
+  text.screen = screen;
+  obj_box box{};
+  box.screen = screen;
+  constexpr int kNone = -1;
+  struct Case {
+    int code;
+    void *data;
+    bool design;
+    uint32_t pending;
+    int kind, dropped_kind;  // registered, and taken out again
+    int without_form;
+  } cases[] = {
+      {PI_N_SCREEN_SHOW, screen, false, 0, PI_REG_SHOW, PI_REG_HIDE, -2},
+      {PI_N_SCREEN_REFRESH, screen, false, PI_FP_TITLE, PI_REG_REFRESH, kNone, -2},
+      {PI_N_SCREEN_REDRAW, screen, false, PI_FP_STYLE, PI_REG_REFRESH, kNone, -2},
+      {PI_N_SCREEN_REDRAW, screen, true, PI_FP_POSITIONS, PI_REG_REFRESH, kNone, -2},
+      {PI_N_SCREEN_REDRAW2, screen, false, PI_FP_3D, PI_REG_REFRESH, kNone, -2},
+      {PI_N_ARRAY_MOVE, &field, false, PI_FP_REFRESH | PI_FP_POSITIONS, PI_REG_REFRESH, kNone, 0},
+      {PI_N_LABEL_MOVE, &text, false, PI_FP_REFRESH | PI_FP_POSITIONS, PI_REG_REFRESH, kNone, 0},
+      {PI_N_BOX_MOVE, &box, false, PI_FP_REFRESH | PI_FP_POSITIONS, PI_REG_REFRESH, kNone, 0},
+      {PI_N_BOX_RESIZE, &box, false, PI_FP_REFRESH | PI_FP_POSITIONS, PI_REG_REFRESH, kNone, 0},
+  };
+  for (const Case &c : cases) {
+    pi_registry_drop_form(form);
+    form->pending = 0;
+    if (c.dropped_kind != kNone) {
+      ASSERT_EQ(pi_update_registry(form, c.dropped_kind), 0);
+    }
+    if (c.design) screen->sflags |= SF_NOT_SHOWN;
+    else screen->sflags &= ~SF_NOT_SHOWN;
+    EXPECT_EQ(pi_notify_dispatch(c.code, 0, c.data), 0) << std::hex << c.code;
+    EXPECT_EQ(form->pending, c.pending) << std::hex << c.code << " design " << c.design;
+    for (int kind = 0; kind < PI_REG_KINDS; ++kind)
+      EXPECT_EQ(pi_registry_find(form, kind) != nullptr, kind == c.kind) << std::hex << c.code << " kind " << kind;
+  }
+  // Hide drops a pending show, and the no-hide bit keeps the hide away.
+  fw::pi::state().driver_options->flags = 0x8;
+  for (int no_hide : {0, 1}) {
+    pi_registry_drop_form(form);
+    ASSERT_EQ(pi_update_registry(form, PI_REG_SHOW), 0);
+    EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_FLAG16, no_hide, screen), 0);
+    EXPECT_EQ(pi_form_no_hide(form), no_hide);
+    EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_HIDE, 0, screen), 0);
+    EXPECT_EQ(pi_registry_find(form, PI_REG_SHOW), nullptr) << no_hide;
+    EXPECT_EQ(pi_registry_find(form, PI_REG_HIDE) != nullptr, no_hide == 0);
+  }
+  // A window is what the two window rows ask about.
+  for (bool window : {false, true}) {
+    form->state = window ? (form->state | PI_FS_WINDOW) : (form->state & ~PI_FS_WINDOW);
+    EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_IS_OPEN, 0, screen), window ? 1 : 0);
+    EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_HAS_WINDOW, 0, screen), window ? 1 : 0);
+  }
+  pi_registry_drop_form(form);
+  pi_form_detach(screen);
+  pi_form_free(form);
+  for (const Case &c : cases)
+    EXPECT_EQ(pi_notify_dispatch(c.code, 0, c.data), c.without_form) << std::hex << c.code;
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_HIDE, 0, screen), -2);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_FLAG16, 1, screen), -1) << "no form record";
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_HAS_WINDOW, 0, screen), 0);
+  fwtest::free_screen(screen);
+}
+
+// The colours row recounts a form's colours only when it has them, and
+// schedules the refresh with the colour work only when they changed.
+TEST_F(DispatchTest, TheColoursRowSchedulesOnlyAChange) {
+  auto set_color = [](scr_record *s, const char *text) {
+    std::string data(1, '\1');
+    data += text;
+    data += '\0';
+    return ext_edit_set(&s->ext, ED_BG_COLOR, data.data(), static_cast<int>(data.size()));
+  };
+  scr_record *screen = fwtest::new_screen();
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_COLORS, 0, screen), -2) << "no form record";
+  pi_form_rec *form = pi_form_new(screen);
+  ASSERT_NE(form, nullptr);
+  screen->attr = 0x0700;
+  ASSERT_EQ(set_color(screen, "10/20/30"), 0);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_COLORS, 0, screen), 0);
+  EXPECT_EQ(form->colors, nullptr) << "none computed yet: nothing to recount";
+  EXPECT_EQ(pi_registry_find(form, PI_REG_REFRESH), nullptr);
+  ASSERT_GE(pi_colors_of(form, nullptr, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    const char *color;
+    bool changed;
+  } cases[] = {{"10/20/30", false}, {"1/2/3", true}, {"1/2/3", false}};
+  for (const Case &c : cases) {
+    pi_registry_drop_form(form);
+    form->pending = 0;
+    ASSERT_EQ(set_color(screen, c.color), 0);
+    EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_COLORS, 0, screen), 0);
+    EXPECT_EQ(form->pending, c.changed ? PI_FP_COLORS : 0u) << c.color;
+    EXPECT_EQ(pi_registry_find(form, PI_REG_REFRESH) != nullptr, c.changed) << c.color;
+  }
+  pi_registry_drop_form(form);
+  pi_form_detach(screen);
+  pi_form_free(form);
+  fwtest::free_screen(screen);
 }

@@ -15,6 +15,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi_dispatch.h"
 #include "pi/pi_display.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
@@ -720,3 +721,183 @@ TEST_F(FormWindowTest, TheActiveFormFollowsTheTopOfTheStack) {
     if (c.enabled) { EXPECT_EQ(enables[0].data, one); }
   }
 }
+
+namespace {
+
+// The window options from the screen's flags and the three flag bytes of
+// its presentation attribute 1, rule by rule.
+TEST_F(FormWindowTest, WindowOptionsComeFromTheScreenAndItsFlagBytes) {
+  constexpr uint32_t kQuiet = SF_SIBLING | SF_MARKS_DOWN;  // no system menu, no border
+  struct Case {
+    uint8_t b0, b1, b2;
+    uint32_t sflags, options;
+  } cases[] = {
+      {0, 0, 0, kQuiet, 0x1000},                          // 0x800 clear gives 0x1000
+      {0, 0, 0, 0, 0x1140},                               // system menu and border
+      {0, 0, 0, SF_FORM, 0x1B43},                         // a shown form gets its frame
+      {0x74, 0x03, 0, kQuiet, 0x103F},                    // B0 0x40 0x20 0x10 0x04, B1 0x01 0x02
+      {0, 0x40, 0, kQuiet, 0x1000},                       // topmost needs 0x800
+      {0, 0xC0, 0, kQuiet, 0x1C00},                       // topmost with 0x800 gives 0x1000
+      {0, 0x80, 0, kQuiet, 0x0800},
+      {0, 0x80, 0x10, kQuiet, 0x1800},
+      {0, 0x80, 0, kQuiet | SF_NO_TITLE | SF_FIXED_SIZE, 0x0A80},
+      {0x40, 0xFF, 0xFF, SF_NOT_SHOWN, 0x1},              // design mode: only 0x1
+      {0x3F, 0xFF, 0xFF, SF_NOT_SHOWN | SF_FORM, 0x0},
+  };
+  for (const Case &c : cases) {
+    scr_record *s = fwtest::new_screen();
+    s->sflags = c.sflags;
+    const uint8_t bytes[4] = {c.b0, c.b1, c.b2, 0};
+    if (c.b0 | c.b1 | c.b2) {
+      ASSERT_EQ(ext_edit_set_keyed(&s->ext, ED_PI, 1, bytes, 4), 0);
+    }
+    pi_form_rec *f = pi_form_new(s);
+    ASSERT_NE(f, nullptr);
+    uint32_t options = 0xDEAD;
+    EXPECT_EQ(pi_form_state_flags(&options, f), 0);
+    EXPECT_EQ(options, c.options) << std::hex << "b0 " << int(c.b0) << " b1 " << int(c.b1) << " b2 " << int(c.b2)
+                                  << " flags " << c.sflags;
+    EXPECT_EQ(pi_form_option_4(f), (c.options & 0x4) ? 1 : 0);
+    EXPECT_EQ(pi_form_option_8(f), (c.options & 0x8) ? 1 : 0);
+    pi_form_detach(s);
+    pi_form_free(f);
+    fwtest::free_screen(s);
+  }
+  uint32_t options = 0;
+  EXPECT_EQ(pi_form_state_flags(&options, nullptr), -2);
+  EXPECT_EQ(pi_form_option_4(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen's property change schedules the form's refresh and marks the
+// work its attribute asks for; some of it not in design mode.
+TEST_F(FormWindowTest, AScreensPropertyChangeMarksItsWork) {
+  constexpr uint32_t kNothing = 0;
+  struct Case {
+    int attribute;
+    uint32_t pending, in_design;
+  } cases[] = {
+      {3, PI_FP_ICON, kNothing},
+      {66, PI_FP_ICON, PI_FP_ICON},
+      {4, PI_FP_FONT_REBUILD | PI_FP_POSITIONS, PI_FP_FONT_REBUILD | PI_FP_POSITIONS},
+      {7, PI_FP_CURSOR, kNothing},
+      {9, PI_FP_REBUILD | PI_FP_POSITIONS, PI_FP_REBUILD | PI_FP_POSITIONS},
+      {10, PI_FP_REBUILD | PI_FP_POSITIONS, PI_FP_REBUILD | PI_FP_POSITIONS},
+      {15, PI_FP_SIZE, PI_FP_SIZE},
+      {16, PI_FP_SIZE, PI_FP_SIZE},
+      {59, PI_FP_PICTURE, PI_FP_PICTURE},
+      {156, PI_FP_PICTURE, PI_FP_PICTURE},
+      {1, kNothing, kNothing},
+      {57, kNothing, kNothing},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (int a : {13, 14, 48, 49, 50, 51, 52, 53, 145, 146}) all.push_back({a, PI_FP_POSITIONS, PI_FP_POSITIONS});
+  for (int a : {130, 133, 134, 136, 137, 140, 141, 147}) all.push_back({a, PI_FP_STYLE, kNothing});
+  scr_record *s = fwtest::new_screen();
+  pi_form_rec *f = pi_form_new(s);
+  ASSERT_NE(f, nullptr);
+  for (const Case &c : all) {
+    for (bool design : {false, true}) {
+      s->sflags = design ? (s->sflags | SF_NOT_SHOWN) : (s->sflags & ~SF_NOT_SHOWN);
+      pi_registry_drop_form(f);
+      f->pending = 0;
+      EXPECT_EQ(pi_form_prop_changed(f, c.attribute), 0);
+      EXPECT_EQ(f->pending, design ? c.in_design : c.pending) << "attribute " << c.attribute << " design " << design;
+      EXPECT_NE(pi_registry_find(f, PI_REG_REFRESH), nullptr) << c.attribute;
+    }
+  }
+  EXPECT_EQ(pi_form_prop_changed(nullptr, 3), -2);
+  pi_registry_drop_form(f);
+  pi_form_detach(s);
+  pi_form_free(f);
+  fwtest::free_screen(s);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen's help text is its external help tag as the property stores it,
+// as a field's is; a record without its end mark, or of the longest length
+// a record holds, still gives a whole text.
+TEST_F(FormWindowTest, AScreensHelpTextIsItsHelpTagWhole) {
+  scr_record *s = fwtest::new_screen();
+  fld_record *f = fwtest::add_field(s, 1, 1, 10, 1, "f");
+  EXPECT_EQ(pi_screen_help_text(s), nullptr);
+  const std::string longest(252, 'h');
+  struct Case {
+    std::string stored;
+    bool with_end;
+    std::string text;
+  } cases[] = {{"Intro", true, "Intro"}, {"Intro", false, "Intro"}, {"ab", true, "ab"}, {longest, true, longest},
+               {longest + "h", false, longest + "h"}};
+  for (const Case &c : cases) {
+    const int n = static_cast<int>(c.stored.size()) + (c.with_end ? 1 : 0);
+    ASSERT_EQ(ext_edit_set(&s->ext, 71, c.stored.c_str(), n), 0) << c.stored.size();
+    ASSERT_EQ(ext_edit_set(&f->ext, 71, c.stored.c_str(), n), 0) << c.stored.size();
+    const char *screen_text = pi_screen_help_text(s);
+    ASSERT_NE(screen_text, nullptr) << c.stored.size();
+    EXPECT_EQ(std::string(screen_text), c.text) << c.stored.size();
+    const char *field_text = pi_field_help_text(&f->elems[0]);
+    ASSERT_NE(field_text, nullptr);
+    EXPECT_EQ(std::string(field_text), c.text) << c.stored.size();
+  }
+  fwtest::free_screen(s);
+}
+
+}  // namespace
+
+namespace {
+
+// The drain tells the driver the form of the window on top of the stack,
+// also while a lower screen is selected for a moment.
+TEST_F(FormWindowTest, TheDrainNamesTheFormOnTopOfTheStack) {
+  scr_record *one = open("one");
+  scr_record *two = open("two");
+  for (scr_record *selected : {two, one}) {
+    if (selected != two) {
+      ASSERT_EQ(pi_fake_wselect(1, selected), 0);
+    }
+    spy().calls.clear();
+    pi_notify_dispatch(PI_N_FLUSH, 0, nullptr);
+    const auto told = calls_of(PI_OP_TOP_FORM);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].data, pi_form_of(two)) << (selected == one ? "one selected" : "two");
+    if (selected != two) {
+      ASSERT_EQ(pi_fake_wselect(1, nullptr), 0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A driver that refuses the window gets no objects for it; the form stays
+// without window until its screen closes, which destroys no window.
+TEST_F(FormWindowTest, ARefusedWindowGetsNoObjects) {
+  pi_sync_flush();
+  for (bool refused : {false, true}) {
+    spy().calls.clear();
+    spy().answers[PI_OP_FORM_CREATE] = refused ? -1 : 0;
+    scr_record *s = open("one");
+    pi_form_rec *f = pi_form_of(s);
+    ASSERT_NE(f, nullptr);
+    pi_sync_flush();
+    EXPECT_EQ(count(PI_OP_FORM_CREATE), 1);
+    EXPECT_EQ(count(PI_OP_FIELD_ATTACH) + count(PI_OP_WIDGET_CREATE) > 0, !refused) << "the field's widget";
+    EXPECT_EQ(count(PI_OP_REDRAW_HOLD) > 0, !refused);
+    EXPECT_EQ((f->state & PI_FS_WINDOW) != 0, !refused);
+    EXPECT_EQ(pi_screen_has_window(s), refused ? 0 : 1);
+    EXPECT_EQ(f->display, nullptr) << "the display record goes either way";
+    spy().calls.clear();
+    ASSERT_EQ(sm_close_window(), 0);
+    pi_sync_flush();
+    EXPECT_EQ(count(PI_OP_FORM_DESTROY), refused ? 0 : 1);
+  }
+}
+
+}  // namespace

@@ -2,12 +2,14 @@
 // waits and sleeps on the driver's timer, packet runs and what cuts them
 // short, merged scroll packets, and the keys carried out for the core.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
+#include "pi/pi_updates.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/create.h"
 
@@ -237,4 +239,204 @@ TEST_F(IoHookTest, KeyPendingFollowsTheRunToItsNextOccurrenceOrItsEnd) {
   EXPECT_EQ(pi_key_pending(), 1);
   EXPECT_FALSE(pi_in_packet());
   EXPECT_EQ(pi_get_key(0), 'c') << "the run's keys are gone";
+}
+
+namespace {
+
+// The bit that keeps goto-form packets away, as each notification found it.
+std::vector<bool> &goto_form_bits() {
+  static std::vector<bool> bits;
+  return bits;
+}
+int bit_noting_dispatch(int code, int arg, void *data) {
+  goto_form_bits().push_back((fw::pi::state().packet_state->flags & PI_PKT_NO_GOTO_FORM) != 0);
+  return pi_notify_dispatch(code, arg, data);
+}
+
+}  // namespace
+
+// Lines pasted into an array as one run: each line goes to the next
+// occurrence; a line longer than the occurrence is cut where the field
+// tabs on, and lines beyond the array's last occurrence are dropped with
+// the rest of the run.
+TEST_F(IoHookTest, APastedRunFillsOneOccurrenceALine) {
+  constexpr int kNext = PI_KEY_NEXT_OCC;
+  struct Case {
+    int occurrences;
+    std::vector<std::string> lines;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {3, {"ab", "cdefg", "hij"}, {"ab", "cde", "hij"}},
+      {3, {"abc", "d"}, {"abc", "d", ""}},
+      {2, {"ab", "cd", "ef"}, {"ab", "cd"}},
+      {3, {"", "xy", ""}, {"", "xy", ""}},
+  };
+  for (const Case &c : cases) {
+    const int n = c.occurrences;
+    library()["lines"] = [n] {
+      scr_record *s = new_screen();
+      add_field(s, 1, 1, 3, n, "lines");
+      add_field(s, 6, 1, 5, 1, "after");
+      return s;
+    };
+    install_hooks();
+    ASSERT_EQ(sm_r_window("lines", 0, 0), 0);
+    std::vector<int> keys = {PI_KEY_BEG_PACKET};
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      if (i > 0) keys.push_back(kNext);
+      for (char ch : c.lines[i]) keys.push_back(static_cast<unsigned char>(ch));
+    }
+    keys.push_back(PI_KEY_END_PACKET);
+    keys.push_back(PF1);
+    pi_queue_push_keys(keys.data(), static_cast<int>(keys.size()));
+    EXPECT_EQ(sm_input(IN_AUTO), PF1) << c.lines[0];
+    for (int i = 0; i < n; ++i) EXPECT_EQ(value(i + 1), c.shown[static_cast<size_t>(i)]) << c.lines[0] << " occurrence " << i + 1;
+    EXPECT_EQ(value(n + 1), "") << "nothing reaches the field after the array";
+    EXPECT_EQ(pi_queue_count(), 0);
+    EXPECT_FALSE(pi_in_packet());
+    sm_close_window();
+  }
+}
+
+// A button press moves to its field and gives the core NL; for a field
+// the screen lacks, or another window, nothing happens and nothing comes
+// back. A goto-form packet selects a window lying below in a run of
+// siblings, with its own packets kept away while it does.
+TEST_F(IoHookTest, ButtonPressesAndGotoFormPackets) {
+  library()["two"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    add_field(s, 2, 1, 5, 1, "b");
+    return s;
+  };
+  define_screen("one");
+  install_hooks();
+  ASSERT_EQ(sm_r_window("one", 0, 0), 0);
+  scr_record *one = exe_current_screen();
+  ASSERT_EQ(sm_r_window("two", 0, 0), 0);
+  scr_record *two = exe_current_screen();
+  struct Press {
+    scr_record *screen;
+    int field, result, current_after;
+  } presses[] = {{two, 2, NL, 2}, {two, 9, 0, 2}, {one, 1, 0, 2}, {two, 1, NL, 1}};
+  for (const Press &p : presses) {
+    ASSERT_EQ(pi_queue_button_press(p.screen, p.field, 1), 0);
+    const int key = pi_get_key(0);
+    ASSERT_EQ(key, PI_KEY_BUTTON_PRESS);
+    EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), p.result) << p.field;
+    EXPECT_EQ(sm_getcurno(), p.current_after) << p.field;
+  }
+  // Not in a sibling run: the lower window stays where it is.
+  ASSERT_EQ(pi_queue_goto_form(one), 0);
+  int key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+  EXPECT_EQ(exe_current_screen(), two);
+  // In one: it is selected.
+  two->sflags |= SF_SIBLING;
+  goto_form_bits().clear();
+  pi_install_notify_hook(bit_noting_dispatch);
+  fw::pi::state().packet_state->flags = PI_PKT_RUN;
+  ASSERT_EQ(pi_queue_goto_form(one), 0);
+  key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+  EXPECT_EQ(exe_current_screen(), one);
+  EXPECT_EQ(fw::pi::state().packet_state->flags, static_cast<int32_t>(PI_PKT_RUN)) << "the bit as it was";
+  ASSERT_GT(goto_form_bits().size(), 1u);
+  for (size_t i = 1; i < goto_form_bits().size(); ++i) EXPECT_TRUE(goto_form_bits()[i]) << "notification " << i;
+  // A packet for the current window does nothing; one for a screen in
+  // design mode answers -1.
+  ASSERT_EQ(pi_queue_goto_form(one), 0);
+  key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+  two->sflags |= SF_NOT_SHOWN;
+  one->sflags |= SF_SIBLING;
+  ASSERT_EQ(pi_queue_goto_form(two), 0);
+  key = pi_get_key(0);
+  EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), -1);
+  two->sflags &= ~SF_NOT_SHOWN;
+  pi_install_notify_hook(pi_notify_dispatch);
+}
+
+// After an editing key the caret follows the cursor: the selection mark
+// of the caret state goes; after any other key it stays.
+TEST_F(IoHookTest, OnlyEditingKeysMoveTheCaretOn) {
+  std::vector<int> editing = {1, 6, 8, 9, 'a', 127, 200, 255, 264, 265, 266, 267, 268, 270, 273, 274,
+                              280, 281, 282, 283, 284, 285, 287, 288, 289, 290, 299, 300, 302, 303};
+  std::vector<int> others = {0, 7, 256, 259, 263, 269, 271, 272, 275, 279, 286, 291, 298, 301, 304, PF1, PI_KEY_NULL};
+  for (bool edits : {true, false}) {
+    for (int key : edits ? editing : others) {
+      pi_caret_set_selection_bit(1);
+      pi_notify_dispatch(PI_N_KEY, key, nullptr);
+      EXPECT_EQ(pi_caret_selection_bit(), edits ? 0 : 1) << "key " << key;
+    }
+  }
+}
+
+// The application losing the focus runs the current screen's exit
+// processing, gaining it again its entry processing.
+TEST_F(IoHookTest, TheApplicationsFocusRunsTheScreensExitAndEntry) {
+  define_screen("one");
+  install_hooks();
+  ASSERT_EQ(sm_r_window("one", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  ASSERT_TRUE(s->sflags & SF_ENTERED);
+  for (int gained : {0, 1, 1, 0}) {
+    ASSERT_EQ(pi_queue_app_focus(gained), 0);
+    const int key = pi_get_key(0);
+    ASSERT_EQ(key, PI_KEY_APP_FOCUS);
+    EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+    EXPECT_EQ((s->sflags & SF_ENTERED) != 0, gained == 1) << gained;
+  }
+}
+
+// Random runs of scroll packets for two arrays, each run read as one key:
+// every array ends at the top its last packet named, and each stretch of
+// packets for one array scrolls it at most once.
+TEST_F(IoHookTest, RandomScrollPacketsScrollEachArrayToItsLastTop) {
+  library()["two arrays"] = [] {
+    scr_record *s = new_screen(20, 40);
+    fld_make_scrolling(add_field(s, 1, 1, 5, 3, "rows"), 20, 0, 0);
+    fld_make_scrolling(add_field(s, 1, 10, 5, 3, "cols"), 20, 0, 0);
+    add_field(s, 8, 1, 5, 1, "other");
+    return s;
+  };
+  install_hooks();
+  ASSERT_EQ(sm_r_window("two arrays", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  ASSERT_EQ(sm_gofield(7), 0);
+  fld_record *arrays[2] = {s->elem_table[0]->field, s->elem_table[3]->field};
+  const int first_element[2] = {1, 4};
+  pi_install_notify_hook(counting_dispatch);
+  std::mt19937 random(113);
+  for (int run = 0; run < 500; ++run) {
+    const int n = 1 + static_cast<int>(random() % 6);
+    int expected_top[2] = {edit_elem_occurrence(&arrays[0]->elems[0]), edit_elem_occurrence(&arrays[1]->elems[0])};
+    // The model: a stretch's last packet is carried out, and scrolls when
+    // it names another top than its array shows.
+    std::vector<std::pair<int, int>> queued;
+    std::string packets;
+    for (int i = 0; i < n; ++i) {
+      const int which = static_cast<int>(random() % 2), top = 1 + static_cast<int>(random() % 16);
+      ASSERT_EQ(pi_queue_scroll_field(s, first_element[which], top, 0), 0);
+      queued.push_back({which, top});
+      packets += " " + std::to_string(which) + ":" + std::to_string(top);
+    }
+    int stretches = 0;
+    for (size_t i = 0; i < queued.size(); ++i) {
+      if (i + 1 < queued.size() && queued[i + 1].first == queued[i].first) continue;
+      const auto [which, top] = queued[i];
+      if (expected_top[which] != top) ++stretches;
+      expected_top[which] = top;
+    }
+    pi_queue_push_key('z');
+    notes().clear();
+    const int key = pi_get_key(0);
+    ASSERT_EQ(key, PI_KEY_SCROLL_FIELD);
+    EXPECT_EQ(pi_notify_hook(PI_N_KEY, key, nullptr), 0);
+    for (int which : {0, 1})
+      ASSERT_EQ(edit_elem_occurrence(&arrays[which]->elems[0]), expected_top[which]) << "run " << run << packets;
+    ASSERT_EQ(notes()[PI_N_SCROLL_BATCH], stretches) << "run " << run << packets;
+    ASSERT_EQ(pi_get_key(0), 'z') << "run " << run << packets;
+  }
+  pi_install_notify_hook(pi_notify_dispatch);
 }

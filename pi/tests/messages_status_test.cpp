@@ -1,6 +1,7 @@
 // Messages, the status line, help topics and the position text as the
 // driver gets them.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,10 @@ TEST_F(MessageStatusTest, HelpTopicsNameTheirBook) {
       {"rw!Reports", "zuvl5", "Reports"}, {"web!Pages", "zuvl5", "Pages"}, {"!", "zuvl5", "edBasics"},
       {"Guide!", "Guide", "edBasics"},    {"", "zuvl5", "edBasics"},      {"   ", "zuvl5", "edBasics"},
       {"plain", "zuvl5", "plain"},        {long_book + "!x", std::string(31, 'b'), "x"},
+      // The book's bound: 31 characters kept.
+      {std::string(30, 'c') + "!y", std::string(30, 'c'), "y"},
+      {std::string(31, 'c') + "!y", std::string(31, 'c'), "y"},
+      {std::string(32, 'c') + "!y", std::string(31, 'c'), "y"},
   };
   for (const Case &c : cases) {
     opened.clear();
@@ -304,3 +309,163 @@ TEST_F(MessageStatusTest, ThePositionTextOfTextsAndBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver's status bar: 256 cells of a character and an attribute, taking
+// each sent range from the record as the driver of the frame does.
+struct Bar {
+  std::string chars = std::string(256, ' ');
+  std::vector<uint32_t> attrs = std::vector<uint32_t>(256, 7);
+  int sends = 0;
+  void take(const pi_status_pending &p) {
+    ++sends;
+    for (int k = p.first; k < p.first + p.count && k < 256; ++k) {
+      const bool inside = p.record && k < p.record->length;
+      chars[static_cast<size_t>(k)] = inside ? p.record->text[k] : ' ';
+      attrs[static_cast<size_t>(k)] = inside ? p.record->attrs[k] : 7;
+    }
+  }
+};
+
+// The core's status line cell by cell, as the layer reads it.
+std::pair<std::string, std::vector<uint32_t>> core_line() {
+  std::string chars(256, ' ');
+  const char *t = disp_status_text();
+  for (size_t i = 0; t && t[i] && i < 256; ++i) chars[i] = t[i];
+  const uint32_t *a = disp_status_attrs();
+  std::vector<uint32_t> attrs(a, a + 256);
+  // A blank of the plain attribute is what the bar shows where no text is.
+  return {chars, attrs};
+}
+
+}  // namespace
+
+// Random changes of the status line, each taken into the pending range and
+// sent at random (and refused at random): whenever the driver has taken a
+// range, its bar shows what the core's line holds.
+TEST_F(MessageStatusTest, RandomStatusLinesReachTheBarAsTheCoreHoldsThem) {
+  const int width = static_cast<int>(std::strlen(disp_status_text()));
+  ASSERT_GT(width, 10);
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    fw::pi::status_reset();
+    Bar bar;
+    int answer = 0;
+    spy().actions[PI_OP_STATUS_SET] = [&bar, &answer](int, void *d) {
+      if (answer == 0) bar.take(*static_cast<pi_status_request *>(d)->pending);
+      return answer;
+    };
+    std::string text(static_cast<size_t>(width), ' ');
+    std::vector<uint32_t> attrs(256, 7);
+    std::string history;
+    for (int step = 0; step < 12; ++step) {
+      switch (below(4)) {
+        case 0: {  // a span of new characters and attributes
+          const int a = below(width), n = 1 + below(width - a);
+          const uint32_t attr = below(3) == 0 ? 3 : 7;
+          for (int k = a; k < a + n; ++k) {
+            text[static_cast<size_t>(k)] = "ab  "[below(4)];
+            attrs[static_cast<size_t>(k)] = attr;
+          }
+          history += " span " + std::to_string(a) + "+" + std::to_string(n);
+          break;
+        }
+        case 1: {  // shorter: blanks of the plain attribute from a point on
+          const int a = below(width);
+          for (int k = a; k < 256; ++k) {
+            if (k < width) text[static_cast<size_t>(k)] = ' ';
+            attrs[static_cast<size_t>(k)] = 7;
+          }
+          history += " cut " + std::to_string(a);
+          break;
+        }
+        case 2: {  // an attribute beyond the text's width
+          const int k = width + below(256 - width);
+          attrs[static_cast<size_t>(k)] = below(2) ? 5 : 7;
+          history += " far " + std::to_string(k);
+          break;
+        }
+        default: history += " same"; break;
+      }
+      disp_status_set_text(text.c_str());
+      disp_status_set_attrs(attrs.data());
+      pi_status_update(1);
+      if (below(2)) {
+        answer = below(4) == 0 ? -1 : 0;
+        history += answer ? " refused" : " sent";
+        pi_status_send(nullptr);
+        if (answer == 0) {
+          const auto [chars, core_attrs] = core_line();
+          ASSERT_EQ(bar.chars, chars) << "seed " << seed << history;
+          ASSERT_EQ(bar.attrs, core_attrs) << "seed " << seed << history;
+        }
+        answer = 0;
+      }
+    }
+    pi_status_send(nullptr);
+    const auto [chars, core_attrs] = core_line();
+    ASSERT_EQ(bar.chars, chars) << "seed " << seed << history;
+    ASSERT_EQ(bar.attrs, core_attrs) << "seed " << seed << history;
+  }
+  fw::pi::status_reset();
+}
+
+// Memory running out at any copy of a message box: -1, nothing recorded
+// (the message shown before is closed), and nothing is shown at the flush.
+TEST_F(MessageStatusTest, AMessageThatCannotBeCopiedIsNotRecorded) {
+  mline_box_request q = line_message("text", 0);
+  q.kind = 1;
+  q.icon = 0x30;
+  q.extra = "icon";
+  q.buttons[0] = {1, '1', 0, const_cast<char *>("OK")};
+  q.buttons[1] = {1, '2', 0, const_cast<char *>("Cancel")};
+  int failures = 0;
+  for (int allowed = 0; allowed < 12; ++allowed) {
+    mline_box_request before = line_message("before", 'w');
+    ASSERT_EQ(pi_msgbox_record(&before), 0);
+    pi_sync_flush();
+    shown_.clear();
+    spy().calls.clear();
+    fw::mem::fail_allocation_after(allowed);
+    const int r = pi_msgbox_record(&q);
+    const bool failed = fw::mem::fail_allocation_after(-1) == -1;
+    if (!failed) {
+      EXPECT_EQ(r, 0) << allowed;
+      pi_msgbox_close();
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(r, -1) << allowed;
+    EXPECT_EQ(pi_msgbox_pending(), 0) << allowed;
+    EXPECT_EQ(calls_of(PI_OP_MSGBOX_CLOSE).size(), 1u) << "the shown message closed first, " << allowed;
+    pi_sync_flush();
+    EXPECT_TRUE(shown_.empty()) << allowed;
+  }
+  EXPECT_GE(failures, 5) << "text, title, icon and the two labels can each fail";
+}
+
+// Memory running out while the status line is read clears the pending
+// status; the next update takes the whole line again.
+TEST_F(MessageStatusTest, AStatusLineThatCannotBeReadStartsAgain) {
+  pi_status_pending *frame = pi_status_frame();
+  for (int allowed = 0; allowed < 4; ++allowed) {
+    fw::pi::status_reset();
+    status_line(std::string(30, 'a'), 3);
+    fw::mem::fail_allocation_after(allowed);
+    pi_status_update(1);
+    const bool failed = fw::mem::fail_allocation_after(-1) == -1;
+    if (failed) {
+      EXPECT_EQ(frame->record, nullptr) << allowed;
+      EXPECT_EQ(frame->count, 0) << allowed;
+    }
+    status_line(std::string(30, 'b'), 3);
+    pi_status_update(1);
+    ASSERT_NE(frame->record, nullptr) << allowed;
+    EXPECT_EQ(frame->first, 0) << allowed;
+    EXPECT_EQ(frame->count, 30) << allowed;
+    EXPECT_EQ(pi_status_length(frame->record), 30) << allowed;
+  }
+  fw::pi::status_reset();
+}

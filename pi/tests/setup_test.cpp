@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/terminal/term_driver.h"
+#include "executive/keys.h"
 #include "foundation/keys_video.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
@@ -13,6 +14,7 @@
 #include "pi/model/model_driver.h"
 #include "pi/pi_tables.h"
 #include "pi/pi_menus.h"
+#include "pi/pi_status.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/props_core.h"
@@ -266,4 +268,107 @@ TEST_F(SetupTest, HelpModePutsTheDriversHookInTheSlotAndTakesItOutAgain) {
   EXPECT_EQ(calls_of(PI_OP_HELP_QUIT).back().arg, 0);
   EXPECT_EQ(help_tags(), (std::vector<std::string>{"SM_RESERVED_QUIT_TAG", "SM_RESERVED_QUIT_TAG"}));
   fw::pi::state().driver_options->help_path = nullptr;
+}
+
+// Texts of up to 254 characters take a scratch buffer; longer ones the
+// layer's own, grown only when a longer text comes.
+TEST_F(SetupTest, TextTranslationBuffersAtTheirBounds) {
+  static unsigned char upper[256];
+  for (int i = 0; i < 256; ++i) upper[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  unsigned char *before = sm_xlate_table(0, upper);
+  pi_globals &g = fw::pi::state();
+  struct Case {
+    size_t length;
+    bool own;
+    int32_t size_after;  // of the layer's buffer
+  } cases[] = {{253, false, 0}, {254, false, 0}, {255, true, 256}, {300, true, 301}, {260, true, 301}, {254, false, 301}};
+  for (const Case &c : cases) {
+    const std::string text(c.length, 'q');
+    const char *out = pi_translate_text(1, text.c_str());
+    EXPECT_EQ(out == g.translate_buffer, c.own) << c.length;
+    EXPECT_EQ(std::string(out), std::string(c.length, 'Q')) << c.length;
+    EXPECT_EQ(g.translate_size, c.size_after) << c.length;
+  }
+  // The layer's buffer stays where it was for a shorter text.
+  const char *kept = pi_translate_text(1, std::string(256, 'a').c_str());
+  EXPECT_EQ(kept, g.translate_buffer);
+  EXPECT_EQ(pi_translate_text(1, std::string(280, 'a').c_str()), kept);
+  sm_xlate_table(0, before);
+}
+
+// The rows are sorted as the key reader searches them, so that sequences
+// with bytes above 127 are found as well as the others.
+TEST_F(SetupTest, TheDriversKeyRowsAreFoundByTheKeyReader) {
+  static pi_key_row rows[] = {
+      {{0x85, 'a'}, 400, 0}, {{0x1B, 'b'}, 401, 0}, {{0xFF}, 402, 0},     {{0x01, 0x90}, 403, 0},
+      {{0x00, 0x26, 1}, 404, 0}, {{0x01, 0x20}, 405, 0}, {{0x9F}, 406, 0}};
+  spy().actions[PI_OP_KEY_TABLE] = [](int, void *d) { return give_rows(d, rows, 7); };
+  pi_notify_dispatch(PI_N_KEY_TABLES, 0, nullptr);
+  fw::exe::set_key_timeout(0);
+  struct Case {
+    std::vector<int> bytes;
+    int key;
+  } cases[] = {{{0x85, 'a'}, 400}, {{0x1B, 'b'}, 401},       {{0xFF}, 402}, {{0x01, 0x90}, 403},
+               {{0x00, 0x26, 1}, 404}, {{0x01, 0x20}, 405}, {{0x9F}, 406}};
+  for (const Case &c : cases) {
+    fwtest::terminal_bytes().assign(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(sm_getkey(), c.key) << std::hex << c.bytes[0];
+  }
+  fw::exe::set_key_timeout(-1);
+}
+
+TEST_F(SetupTest, TheLayersScriptFunctionsCarryTheirFlags) {
+  Args args({"prog"});
+  ASSERT_EQ(sm_pi_setup(&args.argc, &args.argv), 0);
+  struct Case {
+    const char *name;
+    int flags;
+  } cases[] = {{"sm_adjust_area()", REG_F_EXPR | REG_F_DISCARD},
+               {"sm_upd_select(i)", REG_F_EXPR},
+               {"sm_n_upd_select(s)", REG_F_EXPR},
+               {"sm_win_shrink()", REG_F_EXPR}};
+  for (const Case &c : cases) {
+    const reg_func_entry *row = installed_row(PROTO_FUNC, c.name);
+    ASSERT_NE(row, nullptr) << c.name;
+    EXPECT_EQ(row->flags, c.flags) << c.name;
+    EXPECT_NE(row->function, nullptr) << c.name;
+  }
+}
+
+// Help mode keeps the book, the directory and the help hook that were there
+// before, and gives all three back when it ends; a driver without a hook
+// record leaves the slot as it was.
+TEST_F(SetupTest, HelpModeGivesBackWhatWasThereBefore) {
+  help_tags().clear();
+  static reg_func_entry earlier{"earlier", reinterpret_cast<reg_func>(&record_tag), REG_IMPL_NATIVE, 0, 0, 0};
+  sm_install(EXTERNAL_HELP_FUNC, &earlier, nullptr);
+  pi_help_set_book("guide");
+  pi_help_set_collection_dir("/before");
+  fw::pi::state().driver_options->help_path = const_cast<char *>("/help");
+  install_hooks();
+  for (bool driver_has_hook : {true, false}) {
+    spy().actions[PI_OP_HELP_HOOK_REC] = [driver_has_hook](int, void *d) {
+      if (!driver_has_hook) return 0;
+      auto *row = static_cast<reg_func_entry *>(d);
+      *row = reg_func_entry{};
+      row->function = reinterpret_cast<reg_func>(&record_tag);
+      return 1;
+    };
+    pi_notify_hook(PI_N_HELP, 1, nullptr);
+    EXPECT_STREQ(pi_help_book(), driver_has_hook ? "zuvl5" : "guide");
+    EXPECT_STREQ(pi_help_collection_dir(), driver_has_hook ? "/help" : "/before");
+    ASSERT_NE(reg_hook(EXTERNAL_HELP_FUNC), nullptr);
+    if (driver_has_hook) {
+      EXPECT_NE(reg_hook(EXTERNAL_HELP_FUNC)->name, earlier.name);
+    }
+    pi_notify_hook(PI_N_HELP, 0, nullptr);
+    EXPECT_STREQ(pi_help_book(), "guide") << driver_has_hook;
+    EXPECT_STREQ(pi_help_collection_dir(), "/before") << driver_has_hook;
+    ASSERT_NE(reg_hook(EXTERNAL_HELP_FUNC), nullptr) << driver_has_hook;
+    EXPECT_STREQ(reg_hook(EXTERNAL_HELP_FUNC)->name, "earlier") << driver_has_hook;
+  }
+  EXPECT_EQ(help_tags().size(), 2u) << "the quit tag at the start and the end of the driver's help mode";
+  fw::pi::state().driver_options->help_path = nullptr;
+  int none = 0;
+  sm_install(EXTERNAL_HELP_FUNC, nullptr, &none);
 }
