@@ -397,6 +397,39 @@ TEST_F(OutputTest, PagesMatchANaiveModelOnRandomSequences) {
   }
 }
 
+// Each page's header (a copy of the footer's page number) and footer show
+// its own number, also on a page that a kept section moved to: the
+// section's saved fields, swapped in while that header prints, hold no
+// page number.
+TEST_F(OutputTest, EachPageShowsItsNumberAlsoWhereAKeptSectionMoved) {
+  rw_format_close(format_);
+  format_ = rw_format_open("out_pageno", 0, 0);
+  ASSERT_NE(format_, 0);
+  layout_ = rw_format_tree(format_)->lists[RWL_FORMATS];
+  rw_component *keep = print_action("big");
+  rw_prop_set_int(keep, RWP_ACTION_KEEP_ON_PAGE, 1);
+  area("big")->space_before = area("big")->space_after = 0;
+  const std::string out = file("pageno.txt");
+  const rw_handle output = open_output("output=" + out);
+  ASSERT_NE(output, 0);
+  const rw_handle instance = start(output, 8);
+  for (int n = 1; n <= 5; ++n) ASSERT_EQ(row(instance, "row " + std::to_string(n)), 0);
+  ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);  // does not fit below row 5
+  ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);  // fits below the first
+  ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);  // moves to page 3
+  EXPECT_EQ(rw_output_end_page(output, 1), 0);
+  EXPECT_EQ(rw_output_push_instance(output, 0), 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  const std::vector<std::vector<std::string>> pages = text_pages(slurp(out));
+  ASSERT_EQ(pages.size(), 3u) << slurp(out);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_FALSE(pages[p].empty());
+    EXPECT_EQ(pages[p].front(), "Page  " + std::to_string(p + 1)) << slurp(out);
+    EXPECT_EQ(pages[p].back(), "Footer  " + std::to_string(p + 1)) << slurp(out);
+  }
+}
+
 TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
   rw_set_warning_threshold(RW_SEV_WARNING);  // warnings on
   rw_handle output = open_output("output=" + file("tall.txt"));
