@@ -197,8 +197,11 @@ TEST_F(DispatchTest, AnObjectWithoutBoundsHasNoRectangle) {
   }
 }
 
+// The report viewer's toolbar configuration notice is among them: the
+// viewer ignores the answer, and no driver call or later work follows.
 TEST_F(DispatchTest, CodesInNoRowAnswerZeroAndDoNothing) {
-  for (int code : {0, 0x202, 0x205, 0x504, 0xC0A, 0xC0F, 0x1006, 0x1600, 0xFFFF, -1}) {
+  for (int code : {0, 0x202, 0x205, 0x504, 0xC0A, 0xC0F, static_cast<int>(PI_N_TOOLBAR_CONFIG), 0x1006, 0x1600,
+                   0xFFFF, -1}) {
     spy().calls.clear();
     fw::pi::pending_calls().clear();
     spy().answers[PI_OP_MENU_POPUP] = 5;

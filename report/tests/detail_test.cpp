@@ -43,11 +43,22 @@ int feed(const char *) {
   if (g_next >= g_rows.size()) return 3;
   if (g_next < g_memos.size()) sm_n_pwrap("memo", g_memos[g_next].c_str());
   const Row &r = g_rows[g_next++];
+  if (!r.name) return 3;  // this Detail's rows end here; the next one goes on after it
   sm_n_putfield("country", r.country);
   sm_n_putfield("city", r.city);
   sm_n_putfield("name", r.name);
   sm_n_putfield("grp", r.grp);
   sm_n_putfield("nm", r.name);
+  return 0;
+}
+
+// Rows for an outer Detail that only names, in "sel", the field the next
+// subreport's Group breaks on.
+std::vector<const char *> g_sels;
+size_t g_sel_next = 0;
+int feedsel(const char *) {
+  if (g_sel_next >= g_sels.size()) return 3;
+  sm_n_putfield("sel", g_sels[g_sel_next++]);
   return 0;
 }
 
@@ -138,6 +149,8 @@ class DetailTest : public fwreport::FormatScreensTest {
     g_memos.clear();
     g_next = 0;
     g_one_given = false;
+    g_sels.clear();
+    g_sel_next = 0;
     g_marks.clear();
     g_statements.clear();
     g_tm.clear();
@@ -148,8 +161,9 @@ class DetailTest : public fwreport::FormatScreensTest {
         {"feed", fw::script::reg_fn(&feed), REG_IMPL_NATIVE, 0, 0, 0},
         {"mark", fw::script::reg_fn(&mark), REG_IMPL_NATIVE, 0, 0, 0},
         {"feed_one", fw::script::reg_fn(&feed_one), REG_IMPL_NATIVE, 0, 0, 0},
+        {"feedsel", fw::script::reg_fn(&feedsel), REG_IMPL_NATIVE, 0, 0, 0},
     };
-    int count = 3;
+    int count = 4;
     sm_install(CONTROL_FUNC, rows, &count);
   }
   void TearDown() override {
@@ -232,6 +246,20 @@ TEST_F(DetailTest, ASubstringBreakComparesOnlyItsPart) {
     EXPECT_EQ(rc, 0) << shown_text();
     EXPECT_EQ(got, c.want) << c.report;
   }
+}
+
+// A break field named through a colon reference is read again at every
+// Detail start: the same subreport's Group breaks on the country in its
+// first run and on the town in its second.
+TEST_F(DetailTest, TheBreakFieldIsReadAgainAtEveryDetailStart) {
+  g_sels = {"country", "city"};
+  g_rows = {{"A", "x1", "n1", ""}, {"A", "x2", "n2", ""}, {"", "", nullptr, ""},
+            {"A", "x1", "n3", ""}, {"A", "x2", "n4", ""}, {"", "", nullptr, ""}};
+  int rc = 99;
+  const std::vector<std::string> got = run("selnest", &rc);
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(got, (std::vector<std::string>{"  Town  x1", "    n1", "    n2", "  Town  x1", "    n3", "  Town  x2",
+                                           "    n4"}));
 }
 
 // A word-wrapped array breaks on its whole text: a change on its second

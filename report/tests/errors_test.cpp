@@ -134,6 +134,21 @@ TEST_F(ErrorTest, AMessageIsCutAt1024Characters) {
   EXPECT_STREQ(sm_rw_error_message(), text.c_str());
 }
 
+// At the buffer's bound: a message of 1023 or 1024 characters shows
+// whole, one of 1025 loses its last character.
+TEST_F(ErrorTest, AMessageAtTheBufferBoundShowsWholeUpTo1024) {
+  const std::string head = "Report Execution%NDetail statement: ", tail = "%NMessage: Bad query.%N";
+  for (size_t total : {1023u, 1024u, 1025u}) {
+    shown().clear();
+    const std::string statement(total - head.size() - tail.size(), 's');
+    rw_set_error_context(RW_SLOT_STATEMENT, statement.c_str());
+    rw_raise(RW_CODE(1, RW_CTX_DETAIL, RW_M_BAD_QUERY));
+    ASSERT_EQ(shown().size(), 1u) << total;
+    const std::string whole = head + statement + tail;
+    EXPECT_EQ(shown()[0].text, whole.substr(0, 1024)) << total;
+  }
+}
+
 TEST_F(ErrorTest, ALineWithoutMemoryIsDroppedAfterSayingSo) {
   fw::mem::fail_next_allocations(1);  // the message buffer, made for the first line
   rw_raise(RW_CODE(1, RW_CTX_GENERAL, RW_M_ABNORMAL));

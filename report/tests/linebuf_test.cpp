@@ -52,14 +52,16 @@ TEST_F(LineBufferTest, EndingALineOnAnEmptyBufferMakesItWithItsMarkerOnly) {
 TEST_F(LineBufferTest, ShrinkingCutsTheBlankTopOfALine) {
   struct Case {
     const char *what;
-    bool placeholder;  // a placeholder holding the line's top 30 hundredths
+    int placeholder;  // hundredths of the line's top a placeholder holds; 0 none
     bool markers_only;
     int height_after, visible_y_after;
   };
   const Case cases[] = {
-      {"object 40 down", false, false, 60, 0},
-      {"placeholder keeps its space", true, false, 90, 30},
-      {"markers only", false, true, 100, -1},
+      {"object 40 down", 0, false, 60, 0},
+      {"placeholder keeps its space", 30, false, 90, 30},
+      {"placeholder reaching the object", 40, false, 100, 40},
+      {"placeholder below the object's top", 60, false, 100, 40},
+      {"markers only", 0, true, 100, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,7 +71,7 @@ TEST_F(LineBufferTest, ShrinkingCutsTheBlankTopOfALine) {
       ASSERT_EQ(rw_linebuf_add_marker(b, RWD_OBJ_COUNT_MARKER), 0);
     } else {
       if (c.placeholder) {
-        ASSERT_EQ(rw_linebuf_add(b, text_object(0, 30, true)), 0);
+        ASSERT_EQ(rw_linebuf_add(b, text_object(0, c.placeholder, true)), 0);
       }
       visible = text_object(40, 20, false);
       ASSERT_EQ(rw_linebuf_add(b, visible), 0);
@@ -84,6 +86,35 @@ TEST_F(LineBufferTest, ShrinkingCutsTheBlankTopOfALine) {
     }
     rw_linebuf_free(b);
   }
+}
+
+// The maximum counts the lowest object bottom of the open line on top of
+// the completed lines; a line takes the cell height of its last object; an
+// object's y counts within its line (modulo 100).
+TEST_F(LineBufferTest, HeightsAddUpLineByLine) {
+  rw_handle b = rw_linebuf_new();
+  ASSERT_EQ(rw_linebuf_add(b, text_object(40, 20, false)), 0);
+  EXPECT_EQ(rw_linebuf_max_height(b), 60);
+  EXPECT_EQ(rw_linebuf_total_height(b), 0);
+  int height = 100;
+  rw_linebuf_end_line(b, 0, 0, &height, 0, 0);
+  EXPECT_EQ(std::make_tuple(rw_linebuf_line_count(b), rw_linebuf_total_height(b), rw_linebuf_max_height(b)),
+            std::make_tuple(1, 100, 100));
+  rwd_output_object *low = text_object(150, 80, false);
+  low->cell_height = 200;
+  ASSERT_EQ(rw_linebuf_add(b, low), 0);
+  // (50 + 80) hundredths of a 200 cell below the first line.
+  EXPECT_EQ(rw_linebuf_max_height(b), 100 + 260);
+  rw_buffer_line *first = rw_linebuf_first_line(b);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(first->next->height, 200);
+  height = 200;
+  rw_linebuf_end_line(b, 0, 0, &height, 0, 0);
+  EXPECT_EQ(std::make_tuple(rw_linebuf_line_count(b), rw_linebuf_total_height(b), rw_linebuf_max_height(b)),
+            std::make_tuple(2, 300, 360));
+  EXPECT_EQ(objects_of(first->next).size(), 2u);  // its marker and the object
+  rw_linebuf_free(b);
 }
 
 TEST_F(LineBufferTest, MissingBufferRefusesObjects) {

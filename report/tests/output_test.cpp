@@ -3,6 +3,7 @@
 // checked against golden files; and data contexts.
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +253,182 @@ TEST_P(PagesTest, TextMatchesTheGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PagesTest, ::testing::Range(0, static_cast<int>(std::size(kPages))),
                          [](const ::testing::TestParamInfo<int> &i) { return std::string(kPages[i.param].name); });
+
+// A naive model of the page accounting: a page of `lines` lines holds the
+// header, lines - 2 body lines and the footer at its bottom. Rows are one
+// line with spaces before and after (a space counts only what the blank
+// run since the last row does not already give); "big" is three lines kept
+// on one page (it moves to the next page when it does not fit, an empty
+// page always holds it); rows inside a section kept on its page go out as
+// plain rows; an end of page closes an open page.
+enum class Op { kRow, kKeep, kKeptRows, kEndPage };
+struct ModelStep {
+  Op op;
+  int before, after;  // a row's spaces, in lines
+  int rows;           // rows inside a kept section
+};
+
+std::vector<std::vector<std::string>> page_model(const std::vector<ModelStep> &steps, int lines) {
+  const size_t body = static_cast<size_t>(lines - 2);
+  std::vector<std::vector<std::string>> pages;
+  std::vector<std::string> current;
+  bool open = false;
+  int blank_run = 0, n = 0;
+  auto close = [&] {
+    if (!open) return;
+    std::vector<std::string> page{"Header"};
+    page.insert(page.end(), current.begin(), current.end());
+    page.resize(body + 1);
+    page.push_back("Footer");
+    pages.push_back(page);
+    current.clear();
+    open = false;
+    blank_run = 0;
+  };
+  auto line = [&](const std::string &text) {
+    if (open && current.size() >= body) close();
+    open = true;
+    current.push_back(text);
+  };
+  // A blank line adds to the blank run; a footer ends it.
+  auto blanks = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      line("");
+      ++blank_run;
+    }
+  };
+  auto row = [&](int before, int after) {
+    if (before > 0) open = true;  // a space at a page's top comes below its header
+    blanks(before - blank_run);
+    line("row " + std::to_string(++n));
+    blank_run = 0;
+    blanks(after);
+  };
+  for (const ModelStep &s : steps) switch (s.op) {
+      case Op::kRow: row(s.before, s.after); break;
+      case Op::kKeptRows:
+        for (int i = 0; i < s.rows; ++i) row(0, 0);
+        break;
+      case Op::kKeep:
+        if (open && current.size() + 3 > body && !current.empty()) close();
+        open = true;
+        for (const char *t : {"Big one", "Big two", "Big three"}) current.push_back(t);
+        blank_run = 0;
+        break;
+      case Op::kEndPage: close(); break;
+    }
+  close();
+  return pages;
+}
+
+// The lines of each page of a text output, trailing blanks dropped.
+std::vector<std::vector<std::string>> text_pages(const std::string &text) {
+  std::vector<std::vector<std::string>> pages(1);
+  std::string line;
+  for (char c : text) {
+    if (c == '\f') {
+      pages.emplace_back();
+    } else if (c == '\n') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      pages.back().push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) pages.back().push_back(line);
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+TEST_F(OutputTest, PagesMatchANaiveModelOnRandomSequences) {
+  std::mt19937 random(20116);
+  rw_component *keep = print_action("big");
+  rw_prop_set_int(keep, RWP_ACTION_KEEP_ON_PAGE, 1);
+  area("big")->space_before = area("big")->space_after = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const int lines = 5 + static_cast<int>(random() % 8);  // 3 to 10 body lines
+    std::vector<ModelStep> steps(random() % 25);
+    for (ModelStep &s : steps) {
+      const unsigned pick = random() % 10;
+      s.op = pick < 6 ? Op::kRow : pick < 8 ? Op::kKeep : pick < 9 ? Op::kKeptRows : Op::kEndPage;
+      s.before = static_cast<int>(random() % 3);
+      s.after = static_cast<int>(random() % 3);
+      s.rows = 1 + static_cast<int>(random() % 4);
+    }
+    const std::string out = file("model.txt");
+    const rw_handle output = open_output("output=" + out + " overwrite");
+    ASSERT_NE(output, 0);
+    const rw_handle instance = start(output, lines);
+    int n = 0;
+    auto print_row = [&](int before, int after) {
+      area("line")->space_before = before * 100;
+      area("line")->space_after = after * 100;
+      return row(instance, "row " + std::to_string(++n));
+    };
+    std::string told;
+    for (const ModelStep &s : steps) {
+      switch (s.op) {
+        case Op::kRow:
+          told += "row(" + std::to_string(s.before) + "," + std::to_string(s.after) + ") ";
+          ASSERT_EQ(print_row(s.before, s.after), 0);
+          break;
+        case Op::kKeep:
+          told += "big ";
+          ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);
+          break;
+        case Op::kKeptRows:
+          told += "kept(" + std::to_string(s.rows) + ") ";
+          ASSERT_EQ(rw_output_keep_on_page(output, 1), 0);
+          for (int i = 0; i < s.rows; ++i) ASSERT_EQ(print_row(0, 0), 0);
+          ASSERT_EQ(rw_output_keep_on_page(output, 0), 0);
+          break;
+        case Op::kEndPage:
+          told += "end ";
+          ASSERT_EQ(rw_output_end_page(output, 1), 0);
+          break;
+      }
+    }
+    EXPECT_EQ(rw_output_end_page(output, 1), 0);
+    EXPECT_EQ(rw_output_push_instance(output, 0), 0);
+    rw_output_close(output);
+    rw_handle_free(instance);
+    ASSERT_EQ(text_pages(slurp(out)), page_model(steps, lines)) << lines << " lines a page: " << told;
+  }
+}
+
+// Each page's header (a copy of the footer's page number) and footer show
+// its own number, also on a page that a kept section moved to: the
+// section's saved fields, swapped in while that header prints, hold no
+// page number.
+TEST_F(OutputTest, EachPageShowsItsNumberAlsoWhereAKeptSectionMoved) {
+  rw_format_close(format_);
+  format_ = rw_format_open("out_pageno", 0, 0);
+  ASSERT_NE(format_, 0);
+  layout_ = rw_format_tree(format_)->lists[RWL_FORMATS];
+  rw_component *keep = print_action("big");
+  rw_prop_set_int(keep, RWP_ACTION_KEEP_ON_PAGE, 1);
+  area("big")->space_before = area("big")->space_after = 0;
+  const std::string out = file("pageno.txt");
+  const rw_handle output = open_output("output=" + out);
+  ASSERT_NE(output, 0);
+  const rw_handle instance = start(output, 8);
+  for (int n = 1; n <= 5; ++n) ASSERT_EQ(row(instance, "row " + std::to_string(n)), 0);
+  ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);  // does not fit below row 5
+  ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);  // fits below the first
+  ASSERT_EQ(rw_area_print(instance, keep, "big"), 0);  // moves to page 3
+  EXPECT_EQ(rw_output_end_page(output, 1), 0);
+  EXPECT_EQ(rw_output_push_instance(output, 0), 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  const std::vector<std::vector<std::string>> pages = text_pages(slurp(out));
+  ASSERT_EQ(pages.size(), 3u) << slurp(out);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_FALSE(pages[p].empty());
+    EXPECT_EQ(pages[p].front(), "Page  " + std::to_string(p + 1)) << slurp(out);
+    EXPECT_EQ(pages[p].back(), "Footer  " + std::to_string(p + 1)) << slurp(out);
+  }
+}
 
 TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
   rw_set_warning_threshold(RW_SEV_WARNING);  // warnings on
