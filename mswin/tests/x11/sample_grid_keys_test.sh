@@ -16,15 +16,7 @@ title="Sample Grid Keys $$"
 library=demo.lib
 source "$(dirname "$0")/test_common.sh"
 
-start_formwork main accounts
-
-if wait_for_line '^Static\t0\t1\t[-0-9,]+\tF6 orders  F7 stock grid  F10 menu  ESC exit$'; then
-  echo "ok: the main screen is shown"
-else
-  fail "no main screen:"
-  show_program
-  exit 1
-fi
+start_sample_main
 press F7
 editor='^QuorvexMultitext\t1\t1\t[-0-9,]+\t'
 if wait_for_line "${editor}A-100 *\$" && wait_for_line '^ComboBox\t13\t1\t[-0-9,]+\tStandard$'; then

@@ -19,12 +19,7 @@ title="Sample Invoice $$"
 library=demo.lib
 source "$(dirname "$0")/test_common.sh"
 
-start_formwork main accounts
-if ! wait_for_line '^Static\t0\t1\t[-0-9,]+\tF6 orders  F7 stock grid  F10 menu  ESC exit$'; then
-  fail "the main screen is not shown:"
-  show_program
-  exit 1
-fi
+start_sample_main
 mkdir -p "$artifacts"
 
 viewer_line='^zuvform\t[0-9]+\t1\t[-0-9,]+\tInvoice$'

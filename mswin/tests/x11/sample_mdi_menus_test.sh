@@ -23,12 +23,7 @@ library=demo.lib
 windows_ini=no
 source "$(dirname "$0")/test_common.sh"
 
-start_formwork main accounts
-if ! wait_for_line '^Static\t0\t1\t[-0-9,]+\tF6 orders  F7 stock grid  F10 menu  ESC exit$'; then
-  fail "the main screen is not shown:"
-  show_program
-  exit 1
-fi
+start_sample_main
 mkdir -p "$artifacts"
 # The main screen's window lies inside the frame's client area.
 IFS=, read -r mx my mw mh <<<"$(grep -P '^zuvform\t0\t1\t[-0-9,]+\tformwork sample$' "$work/tree" | head -1 | cut -f4)"

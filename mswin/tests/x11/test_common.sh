@@ -56,6 +56,18 @@ start_formwork() {
     bash "$session" run "$work/session" "$formwork" "$screen"
 }
 
+# Starts the sample on its main screen and waits for the screen's key
+# line; ends the test when it does not come.
+start_sample_main() {
+  start_formwork main accounts
+  if ! wait_for_line '^Static\t0\t1\t[-0-9,]+\tF6 orders  F7 stock grid  F10 menu  ESC exit$'; then
+    fail "the main screen is not shown:"
+    show_program
+    exit 1
+  fi
+  echo "ok: the main screen is shown"
+}
+
 # Presses the keys named (xdotool's names) in the frame titled $title.
 press() {
   local xwin
