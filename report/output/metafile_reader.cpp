@@ -163,6 +163,13 @@ bool build_index(rwd_metafile *m, bool growing = false) {
     pos += 4 + h.length;
   }
   std::vector<rwd_metafile_page> pages;
+  // Whatever way the walk ends, the web data of pages not handed over is freed.
+  struct Drop {
+    std::vector<rwd_metafile_page> &pages;
+    ~Drop() {
+      for (rwd_metafile_page &q : pages) rwd_webdata_free(q.setup.webdata);
+    }
+  } drop{pages};
   while (pos < size) {
     if (!header_at(in, pos, size, h)) return false;
     if (h.code != RWM_PAGE) break;
@@ -180,21 +187,16 @@ bool build_index(rwd_metafile *m, bool growing = false) {
     // The chain ends at 0, or at the end of a file still being written.
     if (next <= 0 || (growing && next == size)) break;
     // A chain that points back (or past the file) would never end.
-    if (next <= after || next >= size) {
-      for (rwd_metafile_page &q : pages) rwd_webdata_free(q.setup.webdata);
-      return false;
-    }
+    if (next <= after || next >= size) return false;
     pos = next;
   }
   if (!pages.empty()) {
     m->pages = static_cast<rwd_metafile_page *>(rw_malloc(sizeof(rwd_metafile_page) * pages.size()));
-    if (!m->pages) {
-      for (rwd_metafile_page &q : pages) rwd_webdata_free(q.setup.webdata);
-      return false;
-    }
+    if (!m->pages) return false;
     std::memcpy(m->pages, pages.data(), sizeof(rwd_metafile_page) * pages.size());
     m->page_count = static_cast<int>(pages.size());
     m->current = 1;
+    pages.clear();  // the web data belongs to m->pages now
   }
   return true;
 }

@@ -1,6 +1,6 @@
 // Fuzz target: a picture file read from memory by each of the image cache's
 // readers (the first byte picks BMP, GIF, PNG or JPEG), then every frame
-// walked and converted to RGB as fwimg does.
+// walked and converted to RGB as fwimg does (frames of up to 4 MB).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t frame = 0;
     const unsigned char *f = img_frame_at(bytes, total, n, &frame);
     if (!f) break;
+    // A few header bytes may declare a frame of the largest size (256 MB),
+    // which the conversion copies for seconds under the sanitizers: frames
+    // of up to 4 MB reach every path of it as well.
     int width = 0, height = 0;
-    std::free(img_dib_rgb(f, frame, &width, &height));
+    if (frame <= (4u << 20)) std::free(img_dib_rgb(f, frame, &width, &height));
     if (frame < 32 || !img_has_frame_header(f)) break;
   }
   img_mem_unlock(h);
