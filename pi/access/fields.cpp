@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "pi/access/screens.h"
 #include "display/option_menus.h"
 #include "display/tab_decks.h"
 #include "executive/edit_masks.h"
@@ -232,12 +233,7 @@ const char *pi_field_help_text(fld_element *e) {
   if (!e || !e->field || pi_element_word_wrapped(e)) return nullptr;
   int len = 0;
   const uint8_t *d = ext_edit_data(&e->field->ext, kHelpTag, &len);
-  if (!d || len <= 0) return nullptr;
-  char *out = rt_scratch_buffer();
-  if (len > 255) len = 255;
-  std::memcpy(out, d, static_cast<size_t>(len));
-  out[len] = 0;
-  return out[0] ? out : nullptr;
+  return pi_edit_text(d, len);
 }
 const char *pi_field_wwtab_text(fld_element *e) {
   enum { kWwtab = 71 };

@@ -51,15 +51,19 @@ const ext_edit_record *pi_screen_edit(scr_record *s, int type) { return s ? ext_
 
 // The help tag as its property keeps it (the edit's data begins with the
 // text), copied whole with an end mark: the record may hold none.
+const char *pi_edit_text(const uint8_t *data, int length) {
+  if (!data || length <= 0) return nullptr;
+  char *out = rt_scratch_buffer();
+  if (length > 255) length = 255;
+  std::memcpy(out, data, static_cast<size_t>(length));
+  out[length] = 0;
+  return out[0] ? out : nullptr;
+}
+
 const char *pi_screen_help_text(scr_record *s) {
   int len = 0;
   const uint8_t *d = s ? ext_edit_data(&s->ext, kHelpEdit, &len) : nullptr;
-  if (!d || len <= 0) return nullptr;
-  char *out = rt_scratch_buffer();
-  if (len > 255) len = 255;
-  std::memcpy(out, d, static_cast<size_t>(len));
-  out[len] = 0;
-  return out[0] ? out : nullptr;
+  return pi_edit_text(d, len);
 }
 
 const char *pi_screen_name(scr_record *s) { return s ? s->name : nullptr; }

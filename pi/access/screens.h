@@ -15,6 +15,9 @@ int pi_screen_current_field(scr_record *screen);
 int pi_screen_current_occurrence(scr_record *screen);
 fld_element *pi_screen_element(scr_record *screen, int n);
 const ext_edit_record *pi_screen_edit(scr_record *screen, int type);
+// An edit's text (a help tag and the like) for the driver: at most 255
+// bytes, ended, in the scratch buffer; null when it is empty.
+const char *pi_edit_text(const uint8_t *data, int length);
 const char *pi_screen_help_text(scr_record *screen);
 const char *pi_screen_name(scr_record *screen);
 int pi_screen_dialog_flag(scr_record *screen);
