@@ -20,6 +20,11 @@
 #include "app/tests/file_times.h"
 #include "dbms/odbc_driver.h"
 #include "dbms/trn_driver.h"
+// The Windows headers (through the ODBC ones) define a registry right of
+// the name of a key route.
+#ifdef KEY_EXECUTE
+#undef KEY_EXECUTE
+#endif
 #include "foundation/os/os.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"

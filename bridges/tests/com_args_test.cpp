@@ -104,7 +104,9 @@ TEST_F(ComArgs, ObjectArgumentsStayObjects) {
       ASSERT_NE(v.payload.r, nullptr);
       EXPECT_EQ(v.payload.r->obj_id, e.id);
     }
-    if (e.kind == VV_AUTOMATION) EXPECT_EQ(fw::com::choose_vartype(&v, nullptr, ArgShape{}), COM_VT_DISPATCH | COM_VT_BYREF);
+    if (e.kind == VV_AUTOMATION) {
+      EXPECT_EQ(fw::com::choose_vartype(&v, nullptr, ArgShape{}), COM_VT_DISPATCH | COM_VT_BYREF);
+    }
     calc_value_free(&v);
     while (*p == ' ' || *p == ',') ++p;
   }
